@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a step needs, only those that are missing.
+# Usage: scripts/install-dependencies.sh [build] [test] [bench] [display]
+set -euo pipefail
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(build)
+
+packages=()
+for group in "${groups[@]}"; do
+    case "$group" in
+        build)
+            # Debian's JUCE 7.0.5 with the libraries its modules link, and a font so that text
+            # renders on a bare machine.
+            packages+=(build-essential cmake pkg-config juce-modules-source
+                       libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev
+                       libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libjpeg-dev libpng-dev
+                       fonts-dejavu-core) ;;
+        test)
+            packages+=(googletest libgtest-dev) ;;
+        bench)
+            packages+=(libbenchmark-dev) ;;
+        display)
+            packages+=(xvfb xauth) ;;
+        *)
+            echo "unknown package group: $group" >&2
+            exit 2 ;;
+    esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the plug-in and every test, then runs them all through CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-dependencies.sh build test display
+
+build_dir=${VORN_BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON
+cmake --build "$build_dir" --parallel "$(nproc)"
+
+# The editor and hosting tests open windows: give them a virtual display when there is none.
+run=()
+[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+
+"${run[@]}" ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "editor/RackLook.h"
+#include "shell/Processor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace vorn
+{
+
+/** The six knobs, by knob number: the parameter each one moves and its caption (also the
+    slider's component name). Knobs 0 to 3 belong to the 245F phase network, 4 and 5 to the legacy
+    network. */
+inline constexpr const char* knobParameterIds[6] = { "gain", "separation", "low", "high", "width", "range" };
+inline constexpr const char* knobCaptions[6] = { "GAIN", "SEPARATION", "LOW DIMENSION", "HIGH DIMENSION", "WIDTH", "RANGE" };
+
+/** The plug-in's window: 740 x 330 pixels, fixed. It shows the controls of the circuit the
+    processor is asked to run (the four 245F knobs with the headroom switch, or the legacy
+    circuit's width and range with the button that moves the instance to the 245F network) and
+    follows that request eight times a second. */
+class Editor : public juce::AudioProcessorEditor,
+               private juce::Timer
+{
+public:
+    explicit Editor (Processor& p);
+    ~Editor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    static constexpr int windowWidth = 740;
+    static constexpr int windowHeight = 330;
+
+private:
+    void timerCallback() override;
+    void layOutControls();
+    void switchToPhaseNetwork();
+
+    Processor& owner;
+    RackLook rackLook;
+
+    juce::Slider knobs[6];
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> knobAttachments[6];
+
+    juce::ToggleButton monoButton { "MONO" };
+    juce::ToggleButton headroomButton { "ANALOG HEADROOM" };
+    juce::TextButton circuitButton { "Use 245F circuit" };
+
+    juce::AudioProcessorValueTreeState::ButtonAttachment monoAttachment { owner.parameters, "mono", monoButton };
+    juce::AudioProcessorValueTreeState::ButtonAttachment headroomAttachment { owner.parameters, "headroom", headroomButton };
+
+    // The arrangement on screen: true while the legacy network's controls are shown.
+    bool showingLegacy = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+
+} // namespace vorn

@@ -1,0 +1,63 @@
+#include "editor/Editor.h"
+
+namespace vorn
+{
+namespace
+{
+    /** All panel text is bold "Segoe UI"; where it is not installed the system's fallback serves. */
+    void drawPanelText (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, float height,
+                        juce::Colour colour, juce::Justification justification)
+    {
+        g.setColour (colour);
+       #if JUCE_MAJOR_VERSION >= 8
+        g.setFont (juce::Font (juce::FontOptions ("Segoe UI", height, juce::Font::bold)));
+       #else
+        g.setFont (juce::Font ("Segoe UI", height, juce::Font::bold));
+       #endif
+        g.drawText (text, area, justification, true);
+    }
+} // namespace
+
+void Editor::paint (juce::Graphics& g)
+{
+    const int width = getWidth();
+
+    g.fillAll (inkColour);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF124D45), 0.0f, 0.0f,
+                                             juce::Colour (0xFF172C2A), 650.0f, 100.0f, false));
+    g.fillRect (0, 0, width, 91);
+
+    drawPanelText (g, { 28, 12, 340, 23 }, "VORN  /  AUDIO LAB", 15.0f, juce::Colour (0xFFB5C7BA), juce::Justification::centredLeft);
+    drawPanelText (g, { 25, 30, 440, 53 }, "Tevran Stereo", 42.0f, creamColour, juce::Justification::centredLeft);
+    drawPanelText (g, { 460, 36, 251, 29 }, showingLegacy ? "LEGACY   /   0.1" : "STEREO SYNTHESIZER", 17.0f,
+                   creamColour, juce::Justification::centredRight);
+
+    g.setColour (amberColour);
+    g.fillRect (0, 90, width, 3);
+
+    g.setColour (creamColour);
+    g.fillRect (0, 93, width, 187);
+
+    // Captions over the knobs that the mode shows, with a thin separator between neighbours.
+    const int firstKnob = showingLegacy ? 4 : 0;
+    const int numSlots = showingLegacy ? 2 : 4;
+    const int firstSlotX = showingLegacy ? 201 : 25;
+
+    for (int j = 0; j < numSlots; ++j)
+    {
+        const int x = firstSlotX + 176 * j;
+        drawPanelText (g, { x, 108, 162, 29 }, knobCaptions[firstKnob + j], 16.0f, inkColour, juce::Justification::centred);
+
+        if (j >= 1)
+        {
+            g.setColour (juce::Colour (0xFFC7C8BC));
+            g.drawVerticalLine (x - 6, 117.0f, 260.0f);
+        }
+    }
+
+    drawPanelText (g, { 28, 287, 505, 26 }, showingLegacy ? "VORN   /   ORIGINAL TEVRAN" : "245F   /   PHASE NETWORK", 14.0f,
+                   juce::Colour (0xFFBBCAC0), juce::Justification::centredLeft);
+}
+
+} // namespace vorn

@@ -1,0 +1,50 @@
+#include "shell/Processor.h"
+
+#include "editor/Editor.h"
+
+namespace vorn
+{
+
+Processor::Processor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("VORN_TEVRAN_STEREO"), createParameterLayout())
+{
+}
+
+const juce::String Processor::getName() const { return "VORN Tevran Stereo"; }
+
+void Processor::releaseResources() {}
+
+// The phase network rings for a few milliseconds after the input stops.
+double Processor::getTailLengthSeconds() const { return 0.05; }
+
+bool Processor::acceptsMidi() const { return false; }
+bool Processor::producesMidi() const { return false; }
+bool Processor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* Processor::createEditor() { return new Editor (*this); }
+bool Processor::hasEditor() const { return true; }
+
+int Processor::getNumPrograms() { return 1; }
+int Processor::getCurrentProgram() { return 0; }
+void Processor::setCurrentProgram (int) {}
+const juce::String Processor::getProgramName (int) { return "Default"; }
+void Processor::changeProgramName (int, const juce::String&) {}
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto input = layouts.getMainInputChannelSet();
+    return input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
+}
+
+} // namespace vorn
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new vorn::Processor();
+}

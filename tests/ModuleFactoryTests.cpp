@@ -1,0 +1,234 @@
+// Loads the built VST3 module the way a host does (no JUCE involved) and reads its factory.
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/vsttypes.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+using namespace Steinberg;
+
+namespace
+{
+    using GetFactoryProc = IPluginFactory* (PLUGIN_API*) ();
+    using ModuleEntryProc = bool (*) (void*);
+    using ModuleExitProc = bool (*) ();
+
+    /** The built module, entered and left as a Linux VST3 host does. */
+    struct LoadedModule
+    {
+        LoadedModule()
+        {
+            handle = dlopen (VORN_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr)
+                return;
+
+            auto entry = reinterpret_cast<ModuleEntryProc> (dlsym (handle, "ModuleEntry"));
+            entered = entry != nullptr && entry (handle);
+
+            if (auto getFactory = reinterpret_cast<GetFactoryProc> (dlsym (handle, "GetPluginFactory")))
+                factory = getFactory();
+        }
+
+        ~LoadedModule()
+        {
+            if (factory != nullptr)
+                factory->release();
+
+            if (handle != nullptr)
+            {
+                if (auto exitProc = reinterpret_cast<ModuleExitProc> (dlsym (handle, "ModuleExit")))
+                    exitProc();
+                dlclose (handle);
+            }
+        }
+
+        void* handle = nullptr;
+        bool entered = false;
+        IPluginFactory* factory = nullptr;
+    };
+
+    /** The class ID that the four 32-bit words give, laid out as the VST3 SDK lays out a TUID on
+        this platform (COM order on Windows, plain big-endian words elsewhere). */
+    std::array<std::uint8_t, 16> classIdFromWords (std::uint32_t l1, std::uint32_t l2, std::uint32_t l3, std::uint32_t l4)
+    {
+        std::array<std::uint8_t, 16> bytes {};
+        auto putBigEndian = [&bytes] (int offset, std::uint32_t word)
+        {
+            for (int i = 0; i < 4; ++i)
+                bytes[(size_t) (offset + i)] = (std::uint8_t) (word >> (24 - 8 * i));
+        };
+        putBigEndian (0, l1);
+        putBigEndian (4, l2);
+        putBigEndian (8, l3);
+        putBigEndian (12, l4);
+       #if COM_COMPATIBLE
+        std::swap (bytes[0], bytes[3]);
+        std::swap (bytes[1], bytes[2]);
+        std::swap (bytes[4], bytes[5]);
+        std::swap (bytes[6], bytes[7]);
+       #endif
+        return bytes;
+    }
+
+    std::uint32_t fourCharCode (const char* code)
+    {
+        return ((std::uint32_t) (std::uint8_t) code[0] << 24) | ((std::uint32_t) (std::uint8_t) code[1] << 16)
+             | ((std::uint32_t) (std::uint8_t) code[2] << 8) | (std::uint32_t) (std::uint8_t) code[3];
+    }
+
+    std::array<std::uint8_t, 16> bytesOf (const TUID tuid)
+    {
+        std::array<std::uint8_t, 16> bytes {};
+        std::memcpy (bytes.data(), tuid, 16);
+        return bytes;
+    }
+} // namespace
+
+TEST (Module, ExportsTheEntryPointsAndOnlyThem)
+{
+    LoadedModule module;
+    ASSERT_NE (module.handle, nullptr) << dlerror();
+    EXPECT_TRUE (module.entered);
+    EXPECT_NE (module.factory, nullptr);
+    EXPECT_NE (dlsym (module.handle, "ModuleExit"), nullptr);
+
+    // Our own classes stay inside the module.
+    EXPECT_EQ (dlsym (module.handle, "createPluginFilter"), nullptr);
+    EXPECT_EQ (dlsym (module.handle, "_Z18createPluginFilterv"), nullptr);
+}
+
+TEST (Module, FactoryInfo)
+{
+    LoadedModule module;
+    ASSERT_NE (module.factory, nullptr);
+
+    PFactoryInfo info {};
+    ASSERT_EQ (module.factory->getFactoryInfo (&info), kResultOk);
+    EXPECT_STREQ (info.vendor, "VORN Audio Lab");
+    EXPECT_STREQ (info.url, "");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_EQ (info.flags, 16);
+}
+
+TEST (Module, TwoClassesWithTheirIdsNamesAndVersions)
+{
+    LoadedModule module;
+    ASSERT_NE (module.factory, nullptr);
+    ASSERT_EQ (module.factory->countClasses(), 2);
+
+    FUnknown* unknown = module.factory;
+    IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (unknown->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), kResultOk);
+    ASSERT_NE (factory2, nullptr);
+
+    const auto manufacturer = fourCharCode ("Vorn");
+    const auto plugin = fourCharCode ("TvSt");
+
+    struct Expected { const char* category; std::array<std::uint8_t, 16> cid; };
+    const Expected expected[] = {
+        { kVstAudioEffectClass, classIdFromWords (0xABCDEF01, 0x9182FAEB, manufacturer, plugin) },
+        { kVstComponentControllerClass, classIdFromWords (0xABCDEF01, 0x1234ABCD, manufacturer, plugin) },
+    };
+
+    EXPECT_STREQ (kVstAudioEffectClass, "Audio Module Class");
+    EXPECT_STREQ (kVstComponentControllerClass, "Component Controller Class");
+
+    for (int32 i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        PClassInfo info {};
+        ASSERT_EQ (module.factory->getClassInfo (i, &info), kResultOk);
+        EXPECT_STREQ (info.category, expected[i].category);
+        EXPECT_STREQ (info.name, "VORN Tevran Stereo");
+        EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
+        EXPECT_EQ (info.cardinality, 0x7FFFFFFF);
+        EXPECT_EQ (bytesOf (info.cid), expected[i].cid);
+
+        PClassInfo2 info2 {};
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info2), kResultOk);
+        EXPECT_STREQ (info2.category, expected[i].category);
+        EXPECT_STREQ (info2.name, "VORN Tevran Stereo");
+        EXPECT_STREQ (info2.subCategories, "Fx");
+        EXPECT_EQ (info2.classFlags, 0u);
+        EXPECT_STREQ (info2.vendor, "VORN Audio Lab");
+        EXPECT_STREQ (info2.version, "0.3.1");
+        // The SDK version string is the one of the VST3 SDK the module was built with.
+        EXPECT_STREQ (info2.sdkVersion, kVstVersionString);
+        EXPECT_EQ (bytesOf (info2.cid), expected[i].cid);
+    }
+
+    factory2->release();
+}
+
+TEST (Module, CreatesComponentAndController)
+{
+    LoadedModule module;
+    ASSERT_NE (module.factory, nullptr);
+
+    PClassInfo componentInfo {}, controllerInfo {};
+    ASSERT_EQ (module.factory->getClassInfo (0, &componentInfo), kResultOk);
+    ASSERT_EQ (module.factory->getClassInfo (1, &controllerInfo), kResultOk);
+
+    Vst::IComponent* component = nullptr;
+    ASSERT_EQ (module.factory->createInstance (componentInfo.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)), kResultOk);
+    ASSERT_NE (component, nullptr);
+    ASSERT_EQ (component->initialize (nullptr), kResultOk);
+
+    EXPECT_EQ (component->getBusCount (Vst::kAudio, Vst::kInput), 1);
+    EXPECT_EQ (component->getBusCount (Vst::kAudio, Vst::kOutput), 1);
+    EXPECT_EQ (component->getBusCount (Vst::kEvent, Vst::kInput), 0);
+
+    TUID controllerId {};
+    ASSERT_EQ (component->getControllerClassId (controllerId), kResultOk);
+    EXPECT_EQ (bytesOf (controllerId), bytesOf (controllerInfo.cid));
+
+    Vst::IEditController* controller = nullptr;
+    ASSERT_EQ (module.factory->createInstance (controllerInfo.cid, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)), kResultOk);
+    ASSERT_NE (controller, nullptr);
+    ASSERT_EQ (controller->initialize (nullptr), kResultOk);
+
+    // A host connects the two halves both ways; the controller then lists the parameters.
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    ASSERT_EQ (component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint)), kResultOk);
+    ASSERT_EQ (controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint)), kResultOk);
+    componentPoint->connect (controllerPoint);
+    controllerPoint->connect (componentPoint);
+
+    ASSERT_EQ (controller->getParameterCount(), 9);   // eight parameters and the host's bypass
+
+    const char* names[] = { "Width", "Range", "Gain", "Separation", "Low Dimension", "High Dimension", "Mono", "Analog Headroom", "Bypass" };
+    for (int32 i = 0; i < 9; ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
+        std::string title;
+        for (auto c : info.title)
+        {
+            if (c == 0)
+                break;
+            title += (char) c;
+        }
+        EXPECT_EQ (title, names[i]);
+        EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsBypass) != 0, i == 8) << title;
+    }
+
+    componentPoint->disconnect (controllerPoint);
+    controllerPoint->disconnect (componentPoint);
+    componentPoint->release();
+    controllerPoint->release();
+
+    controller->terminate();
+    controller->release();
+    component->terminate();
+    component->release();
+}

@@ -1,0 +1,235 @@
+#include "TestSupport.h"
+
+namespace vorn
+{
+namespace
+{
+    const char* allParamIds[] = { "width", "range", "gain", "separation", "low", "high", "mono", "headroom" };
+
+    std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+    {
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+
+    std::map<std::string, float> parameterValues (Processor& p)
+    {
+        std::map<std::string, float> values;
+        for (auto* id : allParamIds)
+            values[id] = test::parameterValue (p, id);
+        return values;
+    }
+
+    /** A processor whose parameters all sit away from their defaults. */
+    void setDistinctValues (Processor& p)
+    {
+        test::setParameter (p, "width", 42.0f);
+        test::setParameter (p, "range", 900.0f);
+        test::setParameter (p, "gain", 6.0f);
+        test::setParameter (p, "separation", 3.0f);
+        test::setParameter (p, "low", 1.0f);
+        test::setParameter (p, "high", 9.0f);
+        test::setParameter (p, "mono", 1.0f);
+        test::setParameter (p, "headroom", 0.0f);
+    }
+} // namespace
+
+TEST (State, StoredBlockFormat)
+{
+    Processor p;
+    const auto block = test::stateOf (p);
+    const auto* bytes = static_cast<const std::uint8_t*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    const std::uint32_t length = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | ((std::uint32_t) bytes[7] << 24);
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 ((const char*) bytes + 8), length);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VORN_TEVRAN_STEREO "));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_FALSE (text.contains ("use245F"));
+
+    auto xml = xmlOf (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("circuitRevision"), 2);
+    EXPECT_EQ (xml->getNumChildElements(), 8);
+
+    std::set<juce::String> ids;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_TRUE (child->hasTagName ("PARAM"));
+        ids.insert (child->getStringAttribute ("id"));
+        if (child->getStringAttribute ("id") == "range")
+        {
+            EXPECT_EQ (child->getDoubleAttribute ("value"), 630.0);   // the number format is JUCE's
+        }
+    }
+    EXPECT_EQ (ids.size(), 8u);
+}
+
+TEST (State, RoundTripKeepsEveryParameterAndTheCircuit)
+{
+    for (bool legacy : { false, true })
+    {
+        SCOPED_TRACE (legacy ? "legacy" : "245F");
+        Processor source;
+        setDistinctValues (source);
+        source.useLegacyCircuit = legacy;
+
+        Processor restored;
+        test::load (restored, test::stateOf (source));
+
+        EXPECT_EQ (parameterValues (restored), parameterValues (source));
+        EXPECT_EQ (restored.useLegacyCircuit.load(), legacy);
+        EXPECT_EQ (xmlOf (test::stateOf (restored))->getIntAttribute ("circuitRevision"), legacy ? 1 : 2);
+        EXPECT_EQ (test::stateOf (restored), test::stateOf (source));
+    }
+}
+
+TEST (State, CircuitRevisionRule)
+{
+    struct Case { const char* attribute; bool legacy; };
+    const Case cases[] = {
+        { "", true },                                // no revision: a project from before the 245F network
+        { "circuitRevision=\"1\"", true },
+        { "circuitRevision=\"2\"", false },
+        { "circuitRevision=\"3\"", false },
+        { "circuitRevision=\"0\"", false },
+        { "circuitRevision=\"new\"", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (bool startLegacy : { false, true })
+        {
+            Processor p;
+            p.useLegacyCircuit = startLegacy;
+            test::load (p, test::storedBlock (juce::String ("<VORN_TEVRAN_STEREO ") + c.attribute
+                                              + "><PARAM id=\"width\" value=\"50\"/></VORN_TEVRAN_STEREO>"));
+            EXPECT_EQ (p.useLegacyCircuit.load(), c.legacy) << c.attribute;
+            EXPECT_EQ (test::parameterValue (p, "width"), 50.0f);
+
+            // Saving again writes the revision that now runs.
+            EXPECT_EQ (xmlOf (test::stateOf (p))->getIntAttribute ("circuitRevision"), c.legacy ? 1 : 2) << c.attribute;
+        }
+    }
+}
+
+TEST (State, PartialParameterListsKeepTheRest)
+{
+    Processor p;
+    setDistinctValues (p);
+    auto before = parameterValues (p);
+
+    test::load (p, test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"2\">"
+                                      "<PARAM id=\"width\" value=\"12.5\"/><PARAM id=\"range\" value=\"1200\"/>"
+                                      "</VORN_TEVRAN_STEREO>"));
+
+    auto after = parameterValues (p);
+    EXPECT_EQ (after["width"], 12.5f);
+    EXPECT_NEAR (after["range"], 1200.0f, 1.0e-3f);
+    for (auto* id : { "gain", "separation", "low", "high", "mono", "headroom" })
+        EXPECT_EQ (after[id], before[id]) << id;
+
+    // An element without any PARAM child only sets the circuit.
+    test::load (p, test::storedBlock ("<VORN_TEVRAN_STEREO/>"));
+    EXPECT_TRUE (p.useLegacyCircuit.load());
+    EXPECT_EQ (parameterValues (p), after);
+
+    // The kept values are part of the next save: nothing is lost by saving right after the load.
+    Processor reloaded;
+    test::load (reloaded, test::stateOf (p));
+    EXPECT_EQ (parameterValues (reloaded), after);
+}
+
+TEST (State, ParamWithoutValueTakesTheDefaultAndValuesAreLimited)
+{
+    Processor p;
+    test::setParameter (p, "gain", 9.0f);
+    test::load (p, test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"2\">"
+                                      "<PARAM id=\"gain\"/><PARAM id=\"width\" value=\"1000\"/>"
+                                      "<PARAM id=\"range\" value=\"-5\"/></VORN_TEVRAN_STEREO>"));
+    EXPECT_EQ (test::floatBits (test::parameterValue (p, "gain")), 0x406547BAu);
+    EXPECT_EQ (test::parameterValue (p, "width"), 150.0f);
+    EXPECT_EQ (test::parameterValue (p, "range"), 300.0f);
+}
+
+TEST (State, TagIsComparedWithoutRegardToCase)
+{
+    Processor p;
+    test::load (p, test::storedBlock ("<vorn_tevran_stereo circuitRevision=\"1\"><PARAM id=\"width\" value=\"20\"/></vorn_tevran_stereo>"));
+    EXPECT_TRUE (p.useLegacyCircuit.load());
+    EXPECT_FLOAT_EQ (test::parameterValue (p, "width"), 20.0f);
+}
+
+TEST (State, ForeignOrDamagedBlocksChangeNothing)
+{
+    const auto valid = [] { Processor source; setDistinctValues (source); return test::stateOf (source); }();
+
+    std::vector<std::pair<std::string, juce::MemoryBlock>> blocks;
+    blocks.push_back ({ "empty", {} });
+    blocks.push_back ({ "8 zero bytes", juce::MemoryBlock (8, true) });
+    blocks.push_back ({ "64 zero bytes", juce::MemoryBlock (64, true) });
+    blocks.push_back ({ "other tag", test::storedBlock ("<OTHER_PLUGIN circuitRevision=\"1\"><PARAM id=\"width\" value=\"1\"/></OTHER_PLUGIN>") });
+    blocks.push_back ({ "plain XML text", juce::MemoryBlock ("<VORN_TEVRAN_STEREO/>", 21) });
+    blocks.push_back ({ "truncated to 12 bytes", juce::MemoryBlock (valid.getData(), 12) });
+    blocks.push_back ({ "truncated to half", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) });
+
+    auto badMagic = valid;
+    static_cast<char*> (badMagic.getData())[0] = 'X';
+    blocks.push_back ({ "wrong magic", badMagic });
+
+    auto zeroLength = valid;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    blocks.push_back ({ "length 0", zeroLength });
+
+    auto topBit = valid;
+    static_cast<std::uint8_t*> (topBit.getData())[7] |= 0x80;
+    blocks.push_back ({ "length with top bit", topBit });
+
+    std::mt19937 generator (7);
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::MemoryBlock random ((size_t) (generator() % 300));
+        for (size_t b = 0; b < random.getSize(); ++b)
+            static_cast<std::uint8_t*> (random.getData())[b] = (std::uint8_t) generator();
+        if (i % 2 == 0 && random.getSize() > 8)
+            std::memcpy (random.getData(), "VC2!", 4);   // get past the magic, fail later
+        blocks.push_back ({ "random " + std::to_string (i), random });
+    }
+
+    for (bool legacy : { false, true })
+    {
+        for (const auto& [what, block] : blocks)
+        {
+            Processor p;
+            p.useLegacyCircuit = legacy;
+            const auto before = test::stateOf (p);
+            test::load (p, block);
+            EXPECT_EQ (test::stateOf (p), before) << what;
+            EXPECT_EQ (p.useLegacyCircuit.load(), legacy) << what;
+        }
+    }
+
+    // A null pointer with a size is refused without touching memory.
+    Processor p;
+    const auto before = test::stateOf (p);
+    p.setStateInformation (nullptr, 0);
+    EXPECT_EQ (test::stateOf (p), before);
+}
+
+TEST (State, UnknownParamChildrenSurviveTheNextSave)
+{
+    Processor p;
+    test::load (p, test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"2\">"
+                                      "<PARAM id=\"width\" value=\"60\"/><PARAM id=\"futureKnob\" value=\"0.25\"/>"
+                                      "</VORN_TEVRAN_STEREO>"));
+    auto xml = xmlOf (test::stateOf (p));
+    ASSERT_NE (xml, nullptr);
+    auto* kept = xml->getChildByAttribute ("id", "futureKnob");
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getStringAttribute ("value"), "0.25");
+}
+
+} // namespace vorn
