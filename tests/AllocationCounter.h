@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vorn::test
+{
+    /** Counts heap allocations made on the calling thread while it lives. The test executable
+        replaces the global allocation functions to make this possible. */
+    class ScopedAllocationCounter
+    {
+    public:
+        ScopedAllocationCounter();
+        ~ScopedAllocationCounter();
+
+        std::size_t count() const;
+
+    private:
+        std::size_t startCount;
+    };
+} // namespace vorn::test
