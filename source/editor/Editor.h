@@ -34,6 +34,8 @@ public:
     static constexpr int windowHeight = 330;
 
 private:
+    friend struct EditorInternals;
+
     void timerCallback() override;
     void layOutControls();
     void switchToPhaseNetwork();
