@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "shell/ParameterRanges.h"
+
 namespace vorn
 {
 namespace
@@ -163,4 +165,32 @@ TEST (Parameters, TextRoundTripsThroughTheKnobReadings)
             EXPECT_NEAR (valueFromText (p, id, textAt (p, id, v)), v, 5.0e-3f) << id << " at " << v;
 }
 
+} // namespace vorn
+
+namespace vorn
+{
+TEST (Parameters, RangeTableForOutsideToolsMatchesTheParameters)
+{
+    Processor p;
+    ASSERT_EQ (std::size (parameterRanges), p.getParameters().size());
+
+    for (size_t i = 0; i < std::size (parameterRanges); ++i)
+    {
+        const auto& row = parameterRanges[i];
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[(int) i]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterID(), row.id);
+        EXPECT_EQ (row.isSwitch, dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr) << row.id;
+        EXPECT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), row.defaultValue) << row.id;
+
+        // Switches snap to off and on; the tools only ever send them those two values.
+        const auto range = row.normalisableRange();
+        const auto proportions = row.isSwitch ? std::vector<float> { 0.0f, 1.0f } : std::vector<float> { 0.0f, 0.1f, 0.5f, 0.77f, 1.0f };
+        for (float proportion : proportions)
+            EXPECT_EQ (range.convertFrom0to1 (proportion), parameter->convertFrom0to1 (proportion)) << row.id;
+    }
+
+    EXPECT_EQ (findParameterRange ("nothing"), nullptr);
+    EXPECT_EQ (findParameterRange ("low"), &parameterRanges[4]);
+}
 } // namespace vorn

@@ -1,3 +1,4 @@
+#include "shell/ParameterRanges.h"
 #include "shell/Processor.h"
 
 #include <cmath>
@@ -13,6 +14,13 @@ namespace
     /** The circuit knobs are abstract 0..10 positions. Low and High Dimension stand for an RC
         stage's resistance, 27200 ohms at 0 down to 2200 ohms at 10, and read as that stage's
         corner frequency; Separation reads as a percentage; Gain as the bare position. */
+    const ParameterRange& rangeOf (const char* id)
+    {
+        const auto* range = findParameterRange (id);
+        jassert (range != nullptr);
+        return *range;
+    }
+
     void addCircuitKnob (Layout& layout, const juce::String& id, const juce::String& name, float defaultValue)
     {
         const bool isFrequency = id == "low" || id == "high";
@@ -51,7 +59,7 @@ namespace
         };
 
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, 2 }, name, juce::NormalisableRange<float> (0.0f, 10.0f), defaultValue,
+            juce::ParameterID { id, 2 }, name, rangeOf (id.toRawUTF8()).normalisableRange(), defaultValue,
             juce::AudioParameterFloatAttributes()
                 .withLabel (label)
                 .withStringFromValueFunction (std::move (valueToText))
@@ -72,17 +80,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLa
                                      .withStringFromValueFunction ([] (float value, int) { return juce::String (value, 0); });
 
     layout.add (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { "width", 1 }, "Width", juce::NormalisableRange<float> (0.0f, 150.0f, 0.0f, 1.0f), 100.0f, widthAttributes));
+        juce::ParameterID { "width", 1 }, "Width", rangeOf ("width").normalisableRange(), 100.0f, widthAttributes));
 
-    // The skew that puts 630 Hz, the legacy circuit's factory range, at the middle of the travel.
-    const float rangeMidProportion = (630.0f - 300.0f) / (1400.0f - 300.0f);
-    const float rangeSkew = std::log (0.5f) / std::log (rangeMidProportion);
-
+    // Skewed so that 630 Hz, the legacy circuit's factory range, is at the middle of the travel.
     layout.add (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { "range", 1 }, "Range", juce::NormalisableRange<float> (300.0f, 1400.0f, 0.0f, rangeSkew), 630.0f, rangeAttributes));
+        juce::ParameterID { "range", 1 }, "Range", rangeOf ("range").normalisableRange(), 630.0f, rangeAttributes));
 
-    // The gain knob's default is the position at which the gain stage is exactly unity.
-    addCircuitKnob (layout, "gain", "Gain", (float) (1.0 / 0.2791344667697063));
+    addCircuitKnob (layout, "gain", "Gain", unityGainKnobPosition);
     addCircuitKnob (layout, "separation", "Separation", 8.0f);
     addCircuitKnob (layout, "low", "Low Dimension", 3.0f);
     addCircuitKnob (layout, "high", "High Dimension", 7.5f);

@@ -1,0 +1,254 @@
+// tevran-render as a user runs it: command lines, exit codes and the files they leave.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    const juce::File renderer { juce::String (VORN_RENDER_TOOL) };
+
+    struct Run
+    {
+        int exitCode = -1;
+        juce::String output;
+    };
+
+    Run runRenderer (const juce::StringArray& arguments, const juce::File& workingDirectory)
+    {
+        // The tool resolves relative paths against its working directory; run it through a shell
+        // that changes there first.
+        juce::StringArray quoted;
+        for (const auto& a : arguments)
+            quoted.add (a.quoted ('\''));
+        const auto command = "cd " + workingDirectory.getFullPathName().quoted ('\'') + " && exec "
+                           + renderer.getFullPathName().quoted ('\'') + " " + quoted.joinIntoString (" ") + " 2>&1";
+
+        juce::ChildProcess child;
+        Run run;
+        if (! child.start (juce::StringArray { "/bin/sh", "-c", command }))
+            return run;
+        run.output = child.readAllProcessOutput();
+        child.waitForProcessToFinish (120000);
+        run.exitCode = (int) child.getExitCode();
+        return run;
+    }
+
+    struct Audio
+    {
+        double rate = 0.0;
+        unsigned int bits = 0;
+        bool isFloat = false;
+        juce::AudioBuffer<float> samples;
+    };
+
+    Audio readWav (const juce::File& file)
+    {
+        Audio audio;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return audio;
+        audio.rate = reader->sampleRate;
+        audio.bits = reader->bitsPerSample;
+        audio.isFloat = reader->usesFloatingPointData;
+        audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+        return audio;
+    }
+
+    void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate, int bits)
+    {
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        auto* stream = file.createOutputStream().release();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, rate, (unsigned) samples.getNumChannels(), bits, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    }
+
+    juce::AudioBuffer<float> tone (int channels, int length, double rate)
+    {
+        juce::AudioBuffer<float> buffer (channels, length);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (c, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (300.0 + 200.0 * c) * i / rate));
+        return buffer;
+    }
+
+    /** The largest difference of the mono sum from the mid, as the report prints it. */
+    double reportedMonoDeviation (const juce::String& output)
+    {
+        const auto line = output.fromFirstOccurrenceOf ("largest difference ", false, false);
+        return line.upToFirstOccurrenceOf (" dBFS", false, false).getDoubleValue();
+    }
+
+    class Renderer : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            directory = juce::File::createTempFile ("tevran-render-test");
+            ASSERT_TRUE (directory.createDirectory());
+        }
+
+        void TearDown() override { directory.deleteRecursively(); }
+
+        /** Nothing half-written: no partial file is ever left behind. */
+        void expectNoPartialFiles()
+        {
+            for (const auto& entry : juce::RangedDirectoryIterator (directory, true, "*", juce::File::findFiles))
+                EXPECT_FALSE (entry.getFile().getFileName().endsWith (".partial")) << entry.getFile().getFullPathName();
+        }
+
+        juce::File file (const char* name) const { return directory.getChildFile (name); }
+
+        juce::File directory;
+    };
+} // namespace
+
+TEST_F (Renderer, DemoRenderWithReportAndPlot)
+{
+    const auto run = runRenderer ({ "-o", "demo.wav", "--set", "headroom=off", "--plot", "phase.png" }, directory);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    EXPECT_TRUE (run.output.contains ("Plug-in:   VORN Tevran Stereo")) << run.output;
+    EXPECT_TRUE (run.output.contains ("Vendor:    VORN Audio Lab"));
+    EXPECT_TRUE (run.output.contains ("Version:   0.3.1"));
+    EXPECT_TRUE (run.output.contains ("Latency:   60 samples"));
+    EXPECT_TRUE (run.output.contains ("Low Dimension     171.9 Hz")) << run.output;
+    EXPECT_TRUE (run.output.contains ("Analog Headroom   Off"));
+    EXPECT_TRUE (run.output.contains ("Correlation of left and right"));
+
+    // The demo is six seconds at 48 kHz; the latency is cut off, so the length is the input's.
+    const auto audio = readWav (file ("demo.wav"));
+    EXPECT_EQ (audio.rate, 48000.0);
+    EXPECT_EQ (audio.bits, 24u);
+    EXPECT_EQ (audio.samples.getNumChannels(), 2);
+    EXPECT_EQ (audio.samples.getNumSamples(), 6 * 48000);
+    EXPECT_GT (audio.samples.getMagnitude (0, 0, 2400), 0.05f);   // no leading latency silence
+
+    // Mono compatibility with the linear circuit: the mono sum is the gained mid to the noise
+    // floor of float arithmetic.
+    EXPECT_LT (reportedMonoDeviation (run.output), -100.0) << run.output;
+
+    auto plot = juce::ImageFileFormat::loadFrom (file ("phase.png"));
+    ASSERT_TRUE (plot.isValid());
+    EXPECT_EQ (plot.getWidth(), 1200);
+    EXPECT_EQ (plot.getHeight(), 760);
+    expectNoPartialFiles();
+}
+
+TEST_F (Renderer, InputFilesLatencyAndBypass)
+{
+    writeWav (file ("mono44.wav"), tone (1, 22050, 44100.0), 44100.0, 16);
+    writeWav (file ("stereo96.wav"), tone (2, 9600, 96000.0), 96000.0, 32);
+
+    struct Case
+    {
+        std::vector<const char*> args;
+        double rate;
+        int length;
+        int bits;
+    };
+    const Case cases[] = {
+        { { "mono44.wav", "-o", "a.wav" }, 44100.0, 22050, 24 },
+        { { "mono44.wav", "-o", "b.wav", "--keep-latency", "--bits", "16" }, 44100.0, 22050 + 60, 16 },
+        { { "stereo96.wav", "-o", "c.wav", "--bits", "32", "--block-size", "100" }, 96000.0, 9600, 32 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray args;
+        for (auto* a : c.args)
+            args.add (a);
+        const auto run = runRenderer (args, directory);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto audio = readWav (file (c.args[2]));
+        EXPECT_EQ (audio.rate, c.rate) << c.args[2];
+        EXPECT_EQ (audio.samples.getNumChannels(), 2);
+        EXPECT_EQ (audio.samples.getNumSamples(), c.length) << c.args[2];
+        EXPECT_EQ ((int) audio.bits, c.bits);
+    }
+
+    // Bypassed and with the latency removed, float output is the input itself.
+    const auto run = runRenderer ({ "stereo96.wav", "-o", "bypassed.wav", "--bypass", "--bits", "32" }, directory);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto input = readWav (file ("stereo96.wav"));
+    const auto output = readWav (file ("bypassed.wav"));
+    ASSERT_EQ (output.samples.getNumSamples(), input.samples.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.samples.getNumSamples(); ++i)
+            ASSERT_EQ (output.samples.getSample (c, i), input.samples.getSample (c, i)) << c << ", " << i;
+    EXPECT_TRUE (run.output.contains ("bypassed"));
+    expectNoPartialFiles();
+}
+
+TEST_F (Renderer, StatesAndTheLegacyCircuit)
+{
+    auto run = runRenderer ({ "--no-render", "--set", "gain=6", "--set", "mono=on", "--save-state", "saved.state" }, directory);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (file ("saved.state").existsAsFile());
+
+    run = runRenderer ({ "--no-render", "--load-state", "saved.state" }, directory);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("Gain              6.00")) << run.output;
+    EXPECT_TRUE (run.output.contains ("Mono              On"));
+    EXPECT_TRUE (run.output.contains ("Circuit:   245F phase network"));
+
+    // A state of circuit revision 1, as the earlier circuit saved it, selects the legacy network.
+    juce::MemoryBlock legacy;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<VORN_TEVRAN_STEREO><PARAM id=\"width\" value=\"50\"/></VORN_TEVRAN_STEREO>"), legacy);
+    file ("legacy.state").replaceWithData (legacy.getData(), legacy.getSize());
+
+    run = runRenderer ({ "-o", "legacy.wav", "--load-state", "legacy.state", "--plot", "legacy.png" }, directory);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("Circuit:   legacy network")) << run.output;
+    EXPECT_TRUE (run.output.contains ("Width             50.0 %"));
+    EXPECT_LT (reportedMonoDeviation (run.output), -100.0) << run.output;
+    EXPECT_TRUE (file ("legacy.png").existsAsFile());
+}
+
+TEST_F (Renderer, ErrorsLeaveNothingBehind)
+{
+    file ("not-audio.wav").replaceWithText ("this is text, not audio");
+    file ("fake.vst3").replaceWithText ("not a module");
+    file ("plain.txt").replaceWithText ("not a module either");
+
+    struct Case { std::vector<const char*> args; int exitCode; const char* message; };
+    const Case cases[] = {
+        { { "missing.wav", "-o", "out.wav" }, 1, "no such input file" },
+        { { "not-audio.wav", "-o", "out.wav" }, 1, "cannot read" },
+        { { "-o", "out.wav", "--plugin", "plain.txt" }, 1, "not a VST3 module" },
+        { { "-o", "out.wav", "--plugin", "fake.vst3" }, 1, "no VST3 plug-in" },
+        { { "-o", "out.wav", "--plugin", "nowhere.vst3" }, 1, "no such file" },
+        { { "-o", "out.wav", "--set", "loudness=3" }, 2, "unknown parameter 'loudness'" },
+        { { "-o", "out.wav", "--set", "low=11" }, 2, "out of range" },
+        { { "-o", "out.wav", "--set", "range=200" }, 2, "out of range" },
+        { { "-o", "out.wav", "--set", "low=three" }, 2, "not a number" },
+        { { "-o", "out.wav", "--set", "headroom=maybe" }, 2, "switch" },
+        { { "-o", "out.wav", "--set", "low" }, 2, "ID=VALUE" },
+        { { "-o", "out.wav", "--bits", "20" }, 2, "16, 24 or 32" },
+        { { "-o", "out.wav", "--frobnicate" }, 2, "unknown option" },
+        { { "-o", "out.wav", "--load-state", "missing.state" }, 1, "cannot read the state file" },
+        { { "-o", "no/such/folder/out.wav" }, 1, "cannot write" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray args;
+        for (auto* a : c.args)
+            args.add (a);
+        const auto run = runRenderer (args, directory);
+        EXPECT_EQ (run.exitCode, c.exitCode) << args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains (c.message)) << args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_FALSE (file ("out.wav").exists()) << args.joinIntoString (" ");
+    }
+
+    expectNoPartialFiles();
+
+    const auto help = runRenderer ({ "--help" }, directory);
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.output.contains ("Usage: tevran-render"));
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <optional>
+
+namespace vorn::host
+{
+
+/** A VST3 module loaded the way a digital audio workstation loads it, through JUCE's VST3
+    hosting: an instance, prepared and driven block by block, with its parameters reached by the
+    string IDs the plug-in declares and its state in the form a host stores it. */
+class HostSession
+{
+public:
+    /** Loads the module at the path (a ".vst3" bundle or module file). Gives nullptr and an error
+        message when the path holds no loadable VST3 plug-in. */
+    static std::unique_ptr<HostSession> load (const juce::File& module, juce::String& error);
+
+    ~HostSession();
+
+    juce::AudioPluginInstance& plugin() { return *instance; }
+    const juce::PluginDescription& description() const { return pluginDescription; }
+
+    /** Chooses the input bus (mono or stereo; the output is stereo). Gives whether the plug-in
+        accepted it. */
+    bool setInputChannels (int numChannels);
+
+    /** Prepares for a rate and block size and lets the host's message loop pick up what the
+        plug-in reported (its latency among it). */
+    void prepare (double sampleRate, int blockSize);
+
+    int latencySamples() const { return instance->getLatencySamples(); }
+
+    /** Runs the host's message loop for a while: VST3 plug-ins announce latency and parameter
+        changes to the host through it. */
+    static void runMessageLoop (int milliseconds);
+
+    /** The host-side parameter whose ID the plug-in formed from the string ID (a 31-bit hash). */
+    juce::AudioProcessorParameter* parameter (const juce::String& id) const;
+
+    /** The ID the host sees for a parameter ID string of the plug-in. */
+    static juce::String hostParameterId (const juce::String& id);
+
+    /** Sets a parameter to a normalised value as host automation does. */
+    bool setNormalisedParameter (const juce::String& id, float normalised);
+
+    void setBypassed (bool shouldBeBypassed);
+
+    /** The plug-in's component state, as a host stores it in its project. */
+    juce::MemoryBlock componentState();
+
+    /** Restores a component state (also one made by hand, without the wrapper's trailer). */
+    void setComponentState (const juce::MemoryBlock& state);
+
+    /** Processes the input (one or two channels) through the plug-in in blocks of the prepared
+        size and gives the stereo output, as long as the input. */
+    juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input,
+                                      std::function<void (double progress)> onProgress = {});
+
+private:
+    HostSession() = default;
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription pluginDescription;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    int preparedBlockSize = 512;
+};
+
+/** The plug-in's own stored block inside a component state: the wrapper appends a trailer of its
+    own, which this removes. */
+juce::MemoryBlock withoutWrapperTrailer (const juce::MemoryBlock& componentState);
+
+} // namespace vorn::host
