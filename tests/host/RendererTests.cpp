@@ -252,3 +252,29 @@ TEST_F (Renderer, ErrorsLeaveNothingBehind)
     EXPECT_EQ (help.exitCode, 0);
     EXPECT_TRUE (help.output.contains ("Usage: tevran-render"));
 }
+
+TEST_F (Renderer, ScreenshotOfThePluginsOwnWindow)
+{
+    const auto run = runRenderer ({ "--no-render", "--screenshot", "window.png" }, directory);
+
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        // Without a display the tool says so and writes nothing.
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("needs a display")) << run.output;
+        EXPECT_FALSE (file ("window.png").exists());
+        return;
+    }
+
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto image = juce::ImageFileFormat::loadFrom (file ("window.png"));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 740);
+    EXPECT_EQ (image.getHeight(), 330);
+
+    // The window as the plug-in paints it: amber rule, cream panel, dark footer.
+    EXPECT_EQ (image.getPixelAt (5, 91).getARGB(), 0xFFEAB974u);
+    EXPECT_EQ (image.getPixelAt (5, 200).getARGB(), 0xFFE6E3D7u);
+    EXPECT_EQ (image.getPixelAt (5, 320).getARGB(), 0xFF192523u);
+    expectNoPartialFiles();
+}

@@ -382,6 +382,9 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
             return usageError;
         }
 
+        if (options.screenshot != juce::File())
+            prepareDisplayForScreenshots();
+
         try
         {
             double rate = options.demoRate;

@@ -7,6 +7,11 @@ namespace vorn::render
 {
 namespace
 {
+    /** Window managers announce properties that a bare X server (Xvfb) lacks; JUCE asks for them
+        and a console program has nobody to ignore the harmless errors that follow, so Xlib's
+        default handler would end the program. */
+    int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
     /** Reads a window's pixels back from the X server. The plug-in draws into a window of its
         own inside the host's, so only the server holds the composed picture. */
     juce::Image grabWindow (void* nativeHandle, int width, int height, juce::String& error)
@@ -51,6 +56,11 @@ namespace
     }
 } // namespace
 
+void prepareDisplayForScreenshots()
+{
+    XInitThreads();
+}
+
 juce::Image screenshotOfEditor (juce::AudioPluginInstance& plugin, juce::String& error)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
@@ -58,6 +68,8 @@ juce::Image screenshotOfEditor (juce::AudioPluginInstance& plugin, juce::String&
         error = "a screenshot needs a display (run under xvfb-run)";
         return {};
     }
+
+    XSetErrorHandler (ignoreXErrors);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     if (editor == nullptr)

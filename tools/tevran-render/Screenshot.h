@@ -10,4 +10,8 @@ namespace vorn::render
     display or no window. */
 juce::Image screenshotOfEditor (juce::AudioPluginInstance& plugin, juce::String& error);
 
+/** Xlib must be told before its first use that more than one thread may call it: the plug-in's
+    own copy of JUCE shares the library with the host. */
+void prepareDisplayForScreenshots();
+
 } // namespace vorn::render
