@@ -1,5 +1,7 @@
 #include "shell/Processor.h"
 
+#include <cmath>
+
 namespace vorn
 {
 namespace
@@ -32,6 +34,12 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     auto tree = juce::ValueTree::fromXml (*xml);
     const int revision = tree.getProperty (circuitRevisionId, legacyCircuitRevision);
     useLegacyCircuit.exchange (revision == legacyCircuitRevision);
+
+    // A damaged number must not reach the audio: a value that reads as not-a-number counts as
+    // missing, which gives the parameter its default. (Infinite values are limited to the range.)
+    for (auto child : tree)
+        if (child.hasType ("PARAM") && child.hasProperty ("value") && std::isnan ((double) child.getProperty ("value")))
+            child.removeProperty ("value", nullptr);
 
     // A state that lists fewer parameters (one saved before a parameter existed) leaves the
     // others where they are. Their present values go into the tree explicitly: JUCE would
