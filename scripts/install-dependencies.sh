@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those that are missing.
-# Usage: scripts/install-dependencies.sh [build] [test] [bench] [display]
+# Usage: scripts/install-dependencies.sh [build] [test] [bench] [sanitize] [display]
 set -euo pipefail
 
 groups=("$@")
@@ -20,6 +20,9 @@ for group in "${groups[@]}"; do
             packages+=(googletest libgtest-dev) ;;
         bench)
             packages+=(libbenchmark-dev) ;;
+        sanitize)
+            # clang with its sanitizer and libFuzzer runtimes.
+            packages+=(clang libclang-rt-14-dev) ;;
         display)
             packages+=(xvfb xauth) ;;
         *)
@@ -39,5 +42,6 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Waits for another package manager that holds the lock instead of failing at once.
+$sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

@@ -7,6 +7,20 @@
 // operator new. The executable interposes it to count the calls made while a counter is alive on
 // the calling thread, and hands the work to glibc's own functions.
 
+namespace
+{
+    thread_local int countingDepth = 0;
+    thread_local std::size_t allocationsWhileCounting = 0;
+} // namespace
+
+#if ! VORN_SANITIZED
+
+static void noteAllocation() noexcept
+{
+    if (countingDepth > 0)
+        ++allocationsWhileCounting;
+}
+
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -14,18 +28,6 @@ extern "C"
     void* __libc_realloc (void*, std::size_t);
     void* __libc_memalign (std::size_t, std::size_t);
 }
-
-namespace
-{
-    thread_local int countingDepth = 0;
-    thread_local std::size_t allocationsWhileCounting = 0;
-
-    inline void noteAllocation() noexcept
-    {
-        if (countingDepth > 0)
-            ++allocationsWhileCounting;
-    }
-} // namespace
 
 extern "C"
 {
@@ -70,8 +72,19 @@ extern "C"
     }
 }
 
+#endif
+
 namespace vorn::test
 {
+    bool allocationCountingAvailable()
+    {
+       #if VORN_SANITIZED
+        return false;
+       #else
+        return true;
+       #endif
+    }
+
     ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocationsWhileCounting) { ++countingDepth; }
     ScopedAllocationCounter::~ScopedAllocationCounter() { --countingDepth; }
     std::size_t ScopedAllocationCounter::count() const { return allocationsWhileCounting - startCount; }

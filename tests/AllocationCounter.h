@@ -17,4 +17,8 @@ namespace vorn::test
     private:
         std::size_t startCount;
     };
+
+    /** False in sanitizer builds, whose runtimes own the allocator: there the counter sees
+        nothing, and the tests that rely on it skip themselves. */
+    bool allocationCountingAvailable();
 } // namespace vorn::test

@@ -27,6 +27,9 @@ namespace
 
 TEST (RealtimeSafety, CallbacksNeverAllocate)
 {
+    if (! test::allocationCountingAvailable())
+        GTEST_SKIP() << "the sanitizer's runtime owns the allocator in this build";
+
     // Every path through the callbacks: both circuits, the fade between them, bypass, parameter
     // ramps, and host blocks shorter and longer than announced.
     auto p = test::makePrepared (48000.0, 256);

@@ -41,7 +41,7 @@ TEST (State, StoredBlockFormat)
 
     ASSERT_GT (block.getSize(), 9u);
     EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
-    const std::uint32_t length = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | ((std::uint32_t) bytes[7] << 24);
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
     EXPECT_EQ (length, block.getSize() - 9);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
@@ -183,6 +183,16 @@ TEST (State, ForeignOrDamagedBlocksChangeNothing)
     auto zeroLength = valid;
     std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
     blocks.push_back ({ "length 0", zeroLength });
+
+    // Text that is not valid UTF-8 (a lead byte without its continuation, in the header).
+    auto brokenText = valid;
+    std::memset (static_cast<char*> (brokenText.getData()) + 20, 0xdb, 40);
+    blocks.push_back ({ "invalid UTF-8", brokenText });
+
+    juce::MemoryBlock fuzzerFind;
+    juce::File (VORN_TEST_SOURCE_DIR "/fuzz/corpus/invalid-utf8-in-header.state").loadFileAsData (fuzzerFind);
+    EXPECT_GT (fuzzerFind.getSize(), 100u);
+    blocks.push_back ({ "invalid UTF-8 found by the fuzzer", fuzzerFind });
 
     auto topBit = valid;
     static_cast<std::uint8_t*> (topBit.getData())[7] |= 0x80;

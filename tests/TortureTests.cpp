@@ -21,6 +21,9 @@ namespace
 
         void check (const juce::AudioBuffer<float>& buffer, int start, int count)
         {
+            if (count <= 0)
+                return;
+
             for (int c = 0; c < 2; ++c)
             {
                 const float* data = buffer.getReadPointer (c, start);
@@ -108,7 +111,7 @@ TEST (Torture, EveryRateAndBlockSizeWithAutomationSwitchesAndBypass)
 
             EXPECT_EQ (tally.nonFinite, 0u);
             EXPECT_EQ (tally.subnormal, 0u);
-            EXPECT_EQ (tally.allocations, 0u);
+            EXPECT_EQ (tally.allocations, 0u);   // always 0 where the counter is unavailable
             EXPECT_EQ (p->getLatencySamples(), 60);
         }
     }
@@ -163,6 +166,21 @@ TEST (StateRobustness, SaveLoadSaveIsByteIdenticalForRandomSettings)
         test::load (restored, second);
         EXPECT_EQ (test::stateOf (restored), first) << round;
     }
+}
+
+TEST (StateRobustness, RepeatedAttributesLoadAndSaveTheSameValue)
+{
+    // A damaged state that names an attribute twice: the value that loads is the value saved.
+    Processor p;
+    test::load (p, test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"2\" circuitRevision=\"1\">"
+                                      "<PARAM id=\"gain\" value=\"4\" value=\"630\"/></VORN_TEVRAN_STEREO>"));
+    EXPECT_FALSE (p.useLegacyCircuit.load());
+    EXPECT_FLOAT_EQ (test::parameterValue (p, "gain"), 4.0f);
+
+    Processor reloaded;
+    test::load (reloaded, test::stateOf (p));
+    EXPECT_FALSE (reloaded.useLegacyCircuit.load());
+    EXPECT_EQ (test::parameterValue (reloaded, "gain"), test::parameterValue (p, "gain"));
 }
 
 TEST (StateRobustness, DamagedNumbersNeverReachTheAudio)

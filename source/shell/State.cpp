@@ -11,6 +11,63 @@ namespace
     const juce::Identifier circuitRevisionId ("circuitRevision");
     constexpr int legacyCircuitRevision = 1;
     constexpr int phaseNetworkRevision = 2;
+
+    /** Whether the text of a stored block is valid UTF-8. JUCE's XML reader runs past the end of
+        text with broken multi-byte sequences, so a damaged state must be turned away first. Blocks
+        that are not in the stored format at all pass here; JUCE's reader refuses them itself. */
+    bool storedTextIsValidUtf8 (const void* data, int sizeInBytes)
+    {
+        constexpr juce::uint32 magic = 0x21324356;   // "VC2!"
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+            return true;
+
+        const auto* text = static_cast<const char*> (data) + 8;
+        const int length = juce::jmin (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4));
+
+        // Checked piece by piece between zero bytes, where the validity check stops.
+        for (int start = 0; start < length;)
+        {
+            int end = start;
+            while (end < length && text[end] != 0)
+                ++end;
+
+            if (end > start && ! juce::CharPointer_UTF8::isValidString (text + start, end - start))
+                return false;
+
+            start = end + 1;
+        }
+
+        return true;
+    }
+
+    /** JUCE's XML reader keeps an attribute that a damaged state repeats, and the tree then holds
+        the name twice: the parameters read the first value while a later save would write the
+        last. The copy keeps only the first, so that what is saved is what was loaded. */
+    void removeRepeatedProperties (juce::ValueTree& tree)
+    {
+        juce::NamedValueSet firstOfEach;
+        bool repeated = false;
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            if (firstOfEach.contains (name))
+                repeated = true;
+            else
+                firstOfEach.set (name, tree.getProperty (name));
+        }
+
+        if (repeated)
+        {
+            tree.removeAllProperties (nullptr);
+            for (const auto& property : firstOfEach)
+                tree.setProperty (property.name, property.value, nullptr);
+        }
+
+        for (auto child : tree)
+            removeRepeatedProperties (child);
+    }
 } // namespace
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
@@ -26,12 +83,18 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! storedTextIsValidUtf8 (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    // The tag is compared without regard to letter case.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
+    removeRepeatedProperties (tree);
+
     const int revision = tree.getProperty (circuitRevisionId, legacyCircuitRevision);
     useLegacyCircuit.exchange (revision == legacyCircuitRevision);
 
