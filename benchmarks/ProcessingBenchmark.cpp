@@ -55,9 +55,10 @@ namespace
         }
     }
 
-    void PhaseNetworkProcessBlock (benchmark::State& state)
+    void processBlocks (benchmark::State& state, bool legacyCircuit)
     {
         vorn::Processor processor;
+        processor.useLegacyCircuit = legacyCircuit;
         processor.prepareToPlay (sampleRate, blockSize);
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
@@ -74,25 +75,8 @@ namespace
         }
     }
 
-    void LegacyNetworkProcessBlock (benchmark::State& state)
-    {
-        vorn::Processor processor;
-        processor.useLegacyCircuit = true;
-        processor.prepareToPlay (sampleRate, blockSize);
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (auto _ : state)
-        {
-            for (int b = 0; b < numBlocks; ++b)
-            {
-                block.copyFrom (0, 0, noise(), 0, b * blockSize, blockSize);
-                block.copyFrom (1, 0, noise(), 1, b * blockSize, blockSize);
-                processor.processBlock (block, midi);
-            }
-            benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
-        }
-    }
+    void PhaseNetworkProcessBlock (benchmark::State& state) { processBlocks (state, false); }
+    void LegacyNetworkProcessBlock (benchmark::State& state) { processBlocks (state, true); }
 
     /** Prints the usual table, then how many times the bare round trip the plug-in costs. */
     class RatioReporter : public benchmark::ConsoleReporter

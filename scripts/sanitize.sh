@@ -55,7 +55,7 @@ for stage in "${stages[@]}"; do
                 echo "== libFuzzer on restored states (${VORN_FUZZ_SECONDS:-60} s) =="
                 corpus=build-asan/fuzz-corpus
                 mkdir -p "$corpus"
-                run_checked build-asan/tests/vorn_state_fuzzer -max_total_time="${VORN_FUZZ_SECONDS:-60}" \
+                run_checked build-asan/tests/vorn_state_fuzzer -max_total_time="${VORN_FUZZ_SECONDS:-60}" -timeout=20 -artifact_prefix=build-asan/fuzz- \
                     -dict=tests/fuzz/state.dict -print_final_stats=1 "$corpus" tests/fuzz/corpus
             fi ;;
         tsan)

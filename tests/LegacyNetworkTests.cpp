@@ -8,14 +8,7 @@ namespace
 
     std::unique_ptr<Processor> makeLegacy (double rate, int blockSize, float width = 100.0f, bool monoInput = false)
     {
-        auto p = std::make_unique<Processor>();
-        if (monoInput)
-        {
-            juce::AudioProcessor::BusesLayout layout;
-            layout.inputBuses.add (juce::AudioChannelSet::mono());
-            layout.outputBuses.add (juce::AudioChannelSet::stereo());
-            EXPECT_TRUE (p->setBusesLayout (layout));
-        }
+        auto p = test::makeOnBus (monoInput);
         p->useLegacyCircuit = true;
         test::setParameter (*p, "width", width);
         p->prepareToPlay (rate, blockSize);

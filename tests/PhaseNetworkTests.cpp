@@ -13,14 +13,7 @@ namespace
     /** Settings under which the 245F network is linear: headroom off from the start. */
     std::unique_ptr<Processor> makeLinear (double rate, int blockSize, float separation = 8.0f, bool monoInput = false)
     {
-        auto p = std::make_unique<Processor>();
-        if (monoInput)
-        {
-            juce::AudioProcessor::BusesLayout layout;
-            layout.inputBuses.add (juce::AudioChannelSet::mono());
-            layout.outputBuses.add (juce::AudioChannelSet::stereo());
-            EXPECT_TRUE (p->setBusesLayout (layout));
-        }
+        auto p = test::makeOnBus (monoInput);
         test::setParameter (*p, "headroom", 0.0f);
         test::setParameter (*p, "separation", separation);
         p->prepareToPlay (rate, blockSize);

@@ -163,6 +163,22 @@ TEST (State, TagIsComparedWithoutRegardToCase)
     EXPECT_FLOAT_EQ (test::parameterValue (p, "width"), 20.0f);
 }
 
+TEST (State, TextBetweenTheElementsIsIgnored)
+{
+    // Text is no part of a state: it is dropped (JUCE asserts on it in a tree) and the rest loads.
+    Processor p;
+    test::load (p, test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"1\">stray<PARAM id=\"width\" value=\"20\">"
+                                      "inner</PARAM>&amp;<PARAM id=\"gain\" value=\"4\"/></VORN_TEVRAN_STEREO>"));
+    EXPECT_TRUE (p.useLegacyCircuit.load());
+    EXPECT_FLOAT_EQ (test::parameterValue (p, "width"), 20.0f);
+    EXPECT_FLOAT_EQ (test::parameterValue (p, "gain"), 4.0f);
+    const auto saved = test::stateOf (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto text = xml->toString();
+    EXPECT_FALSE (text.contains ("stray") || text.contains ("inner") || text.contains ("&amp;")) << text;
+}
+
 TEST (State, ForeignOrDamagedBlocksChangeNothing)
 {
     const auto valid = [] { Processor source; setDistinctValues (source); return test::stateOf (source); }();
@@ -193,6 +209,12 @@ TEST (State, ForeignOrDamagedBlocksChangeNothing)
     juce::File (VORN_TEST_SOURCE_DIR "/fuzz/corpus/invalid-utf8-in-header.state").loadFileAsData (fuzzerFind);
     EXPECT_GT (fuzzerFind.getSize(), 100u);
     blocks.push_back ({ "invalid UTF-8 found by the fuzzer", fuzzerFind });
+
+    // A processing instruction followed by text inside the element: JUCE's reader never returns.
+    juce::MemoryBlock endlessForTheReader;
+    juce::File (VORN_TEST_SOURCE_DIR "/fuzz/corpus/instruction-then-text-inside-element.state").loadFileAsData (endlessForTheReader);
+    EXPECT_GT (endlessForTheReader.getSize(), 100u);
+    blocks.push_back ({ "instruction and text inside the element", endlessForTheReader });
 
     auto topBit = valid;
     static_cast<std::uint8_t*> (topBit.getData())[7] |= 0x80;

@@ -68,8 +68,8 @@ namespace test
         return p.parameters.getRawParameterValue (id)->load();
     }
 
-    /** A processor on a stereo or mono input bus, prepared for a rate and block size. */
-    inline std::unique_ptr<Processor> makePrepared (double rate, int blockSize, bool monoInput = false)
+    /** A processor on a stereo or mono input bus, not yet prepared. */
+    inline std::unique_ptr<Processor> makeOnBus (bool monoInput)
     {
         auto p = std::make_unique<Processor>();
         if (monoInput)
@@ -79,6 +79,13 @@ namespace test
             layout.outputBuses.add (juce::AudioChannelSet::stereo());
             EXPECT_TRUE (p->setBusesLayout (layout));
         }
+        return p;
+    }
+
+    /** A processor on a stereo or mono input bus, prepared for a rate and block size. */
+    inline std::unique_ptr<Processor> makePrepared (double rate, int blockSize, bool monoInput = false)
+    {
+        auto p = makeOnBus (monoInput);
         p->prepareToPlay (rate, blockSize);
         return p;
     }

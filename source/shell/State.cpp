@@ -12,10 +12,14 @@ namespace
     constexpr int legacyCircuitRevision = 1;
     constexpr int phaseNetworkRevision = 2;
 
-    /** Whether the text of a stored block is valid UTF-8. JUCE's XML reader runs past the end of
-        text with broken multi-byte sequences, so a damaged state must be turned away first. Blocks
-        that are not in the stored format at all pass here; JUCE's reader refuses them itself. */
-    bool storedTextIsValidUtf8 (const void* data, int sizeInBytes)
+    /** Whether JUCE's XML reader can be trusted with the text of a stored block. Two kinds of
+        damage make it misbehave, so such a state is turned away before it is parsed:
+        - broken multi-byte UTF-8 sequences, past which it reads beyond the end of the text;
+        - a processing instruction ("<?...?>") inside the element followed by text, on which it
+          loops for ever. The product never writes one there: only the declaration before the
+          element is ours.
+        Blocks that are not in the stored format at all pass here; the reader refuses them itself. */
+    bool storedTextIsReadable (const void* data, int sizeInBytes)
     {
         constexpr juce::uint32 magic = 0x21324356;   // "VC2!"
 
@@ -24,8 +28,10 @@ namespace
 
         const auto* text = static_cast<const char*> (data) + 8;
         const int length = juce::jmin (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4));
+        bool insideElement = false;
 
-        // Checked piece by piece between zero bytes, where the validity check stops.
+        // Checked piece by piece between zero bytes, where the validity check stops; the reader
+        // itself stops at the first one.
         for (int start = 0; start < length;)
         {
             int end = start;
@@ -35,10 +41,34 @@ namespace
             if (end > start && ! juce::CharPointer_UTF8::isValidString (text + start, end - start))
                 return false;
 
+            if (start == 0)
+            {
+                for (int i = 0; i + 1 < end; ++i)
+                {
+                    if (text[i] != '<')
+                        continue;
+
+                    if (text[i + 1] == '?' && insideElement)
+                        return false;
+
+                    insideElement = insideElement || (text[i + 1] != '?' && text[i + 1] != '!');
+                }
+            }
+
             start = end + 1;
         }
 
         return true;
+    }
+
+    /** Text between the elements of a state is none of ours and has no place in a parameter
+        tree (JUCE asserts on it); it is dropped before the tree is built. */
+    void removeTextElements (juce::XmlElement& element)
+    {
+        element.deleteAllTextElements();
+
+        for (auto* child : element.getChildIterator())
+            removeTextElements (*child);
     }
 
     /** JUCE's XML reader keeps an attribute that a damaged state repeats, and the tree then holds
@@ -83,7 +113,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! storedTextIsValidUtf8 (data, sizeInBytes))
+    if (! storedTextIsReadable (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -92,6 +122,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
+    removeTextElements (*xml);
     auto tree = juce::ValueTree::fromXml (*xml);
     removeRepeatedProperties (tree);
 

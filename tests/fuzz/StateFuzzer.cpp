@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -83,8 +84,13 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The parameter state needs JUCE's message manager; it lives for the whole run.
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // The parameter state needs JUCE's message manager for the whole run. It must shut down at
+    // exit before JUCE's own statics are destroyed: those come into being with the first
+    // instance, so the shutdown is registered after one has lived.
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
+    juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    { vorn::Processor first; }
+    std::atexit ([] { juceInitialiser.reset(); });
     return 0;
 }
 
