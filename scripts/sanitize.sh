@@ -20,6 +20,11 @@ configure () {
         || { cat "$dir.configure.log"; exit 1; }
 }
 
+# JUCE's XML reader asserts on names that are not XML names while it reads a damaged state, then
+# keeps them; the state drops them afterwards. Those debug-only notes of the reader are expected
+# (the damaged-state tests and the fuzzer provoke them); every other report fails the run.
+tolerated="JUCE Assertion failure in juce_XmlElement\.cpp"
+
 # Runs a test binary, shows its output, and fails on reports that do not change the exit code.
 run_checked () {
     local log
@@ -28,7 +33,8 @@ run_checked () {
     "$@" 2>&1 | tee "$log"
     local status=${PIPESTATUS[0]}
     set -e
-    if grep -q -E "JUCE Assertion failure|Leaked objects detected|runtime error:|WARNING: ThreadSanitizer|ERROR: AddressSanitizer|ERROR: LeakSanitizer" "$log"; then
+    if grep -v -E "$tolerated" "$log" \
+        | grep -q -E "JUCE Assertion failure|Leaked objects detected|runtime error:|WARNING: ThreadSanitizer|ERROR: AddressSanitizer|ERROR: LeakSanitizer"; then
         echo "*** sanitizer, assertion or leak report above"
         status=1
     fi

@@ -163,20 +163,23 @@ TEST (State, TagIsComparedWithoutRegardToCase)
     EXPECT_FLOAT_EQ (test::parameterValue (p, "width"), 20.0f);
 }
 
-TEST (State, TextBetweenTheElementsIsIgnored)
+TEST (State, TextAndNamesThatAreNotXmlNamesAreDropped)
 {
-    // Text is no part of a state: it is dropped (JUCE asserts on it in a tree) and the rest loads.
+    // JUCE's reader accepts both from a damaged state; neither is part of a state, and saving such
+    // a name would make the next state unreadable. The rest of the state loads.
     Processor p;
-    test::load (p, test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"1\">stray<PARAM id=\"width\" value=\"20\">"
-                                      "inner</PARAM>&amp;<PARAM id=\"gain\" value=\"4\"/></VORN_TEVRAN_STEREO>"));
+    test::load (p, test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"1\" 9lives=\"x\">stray<PARAM id=\"width\" value=\"20\">"
+                                      "inner</PARAM>&amp;<PARAM id=\"gain\" value=\"4\" -dash=\"y\"/><2x id=\"z\"/></VORN_TEVRAN_STEREO>"));
     EXPECT_TRUE (p.useLegacyCircuit.load());
     EXPECT_FLOAT_EQ (test::parameterValue (p, "width"), 20.0f);
     EXPECT_FLOAT_EQ (test::parameterValue (p, "gain"), 4.0f);
+
     const auto saved = test::stateOf (p);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
     const auto text = xml->toString();
-    EXPECT_FALSE (text.contains ("stray") || text.contains ("inner") || text.contains ("&amp;")) << text;
+    for (const char* dropped : { "stray", "inner", "&amp;", "9lives", "-dash", "2x" })
+        EXPECT_FALSE (text.contains (dropped)) << dropped << " in " << text;
 }
 
 TEST (State, ForeignOrDamagedBlocksChangeNothing)

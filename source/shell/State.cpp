@@ -61,14 +61,28 @@ namespace
         return true;
     }
 
-    /** Text between the elements of a state is none of ours and has no place in a parameter
-        tree (JUCE asserts on it); it is dropped before the tree is built. */
-    void removeTextElements (juce::XmlElement& element)
+    /** JUCE's XML reader is lenient with damaged text: it keeps text between the elements and
+        names that are not XML names. Neither has a place in a parameter tree (JUCE asserts on
+        both, and a name like that would make the next saved state unreadable), so they go. */
+    void removeWhatNoStateHolds (juce::XmlElement& element)
     {
         element.deleteAllTextElements();
 
-        for (auto* child : element.getChildIterator())
-            removeTextElements (*child);
+        for (int i = element.getNumAttributes(); --i >= 0;)
+            if (! juce::XmlElement::isValidXmlName (element.getAttributeName (i)))
+                element.removeAttribute (element.getAttributeName (i));
+
+        for (auto* child = element.getFirstChildElement(); child != nullptr;)
+        {
+            auto* next = child->getNextElement();
+
+            if (juce::XmlElement::isValidXmlName (child->getTagName()))
+                removeWhatNoStateHolds (*child);
+            else
+                element.removeChildElement (child, true);
+
+            child = next;
+        }
     }
 
     /** JUCE's XML reader keeps an attribute that a damaged state repeats, and the tree then holds
@@ -122,7 +136,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
-    removeTextElements (*xml);
+    removeWhatNoStateHolds (*xml);
     auto tree = juce::ValueTree::fromXml (*xml);
     removeRepeatedProperties (tree);
 
