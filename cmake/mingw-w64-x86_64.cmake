@@ -25,4 +25,13 @@ set (CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set (CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Debian installs JUCE's CMake package (with the native juceaide it imports) under the build
+# machine's multiarch folder, which a cross build does not search: name it.
+if (NOT JUCE_DIR)
+    file (GLOB VORN_HOST_JUCE_DIRS /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake/JUCE-*)
+    if (VORN_HOST_JUCE_DIRS)
+        list (GET VORN_HOST_JUCE_DIRS 0 JUCE_DIR)
+    endif()
+endif()
+
 set (CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)

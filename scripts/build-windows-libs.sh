@@ -33,17 +33,21 @@ if ! apt-get source --print-uris libpng1.6 >/dev/null 2>&1; then
     $sudo apt-get update -qq
 fi
 
-# Fetches and unpacks a source package once; prints the unpacked folder. The newest version the
-# source entries list comes first; when its files cannot be fetched (a mirror that lags behind
-# the security archive) the next older version serves.
+# Fetches and unpacks a source package once; prints the unpacked folder. A version unpacked
+# before serves again; otherwise the newest version the source entries list comes first, and when
+# its files cannot be fetched (a mirror that lags behind the security archive) the next older one.
 unpack() {
-    local package=$1 version directory
-    for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+    local package=$1 version directory versions
+    versions=$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV | uniq)
+    for version in $versions; do
         directory="$sources/$package-${version#*:}"
         if [ -f "$directory/.unpacked" ]; then
             echo "$directory"
             return
         fi
+    done
+    for version in $versions; do
+        directory="$sources/$package-${version#*:}"
         rm -rf "$directory" "$sources/download-$package"
         mkdir -p "$sources/download-$package"
         if (cd "$sources/download-$package" && apt-get source -qq "$package=$version" >&2); then
@@ -72,7 +76,7 @@ build_with_cmake() {
     echo "$name: building $(basename "$directory") for $triple"
     rm -rf "$prefix/build-$name"
     cmake -S "$directory" -B "$prefix/build-$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -Wno-dev -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
         "$@" >"$prefix/build-$name.log"
     cmake --build "$prefix/build-$name" --parallel "$(nproc)" >>"$prefix/build-$name.log"
     cmake --install "$prefix/build-$name" >>"$prefix/build-$name.log"

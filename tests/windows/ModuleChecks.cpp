@@ -552,8 +552,9 @@ int checkState (Module& module, const std::string& directory)
             }
             check.equal (magic, 0x21324356u, "stored block magic");
             const std::string text (state.data() + 8, std::min<size_t> (length, state.size() - 8));
-            check.expect (text.rfind ("<VORN_TEVRAN_STEREO", 0) == 0 && text.find ("circuitRevision=\"2\"") != std::string::npos
-                              && text.find ('\n') == std::string::npos,
+            const auto tree = text.find ("<VORN_TEVRAN_STEREO ");
+            check.expect ((tree == 0 || (tree != std::string::npos && text.rfind ("<?xml ", 0) == 0))
+                              && text.find ("circuitRevision=\"2\"") != std::string::npos && text.find ('\n') == std::string::npos,
                           "the tree VORN_TEVRAN_STEREO of circuit revision 2 on one line: " + text.substr (0, 60));
         }
     }

@@ -235,10 +235,12 @@ bool Instance::setState (const Bytes& state)
 
     stream->seek (0, IBStream::kIBSeekSet, nullptr);
     const bool ok = component->setState (stream) == kResultOk;
+    // The controller takes the values from the component it is connected to; its base class
+    // answers kNotImplemented, which hosts ignore.
     stream->seek (0, IBStream::kIBSeekSet, nullptr);
-    const bool controllerOk = controller->setComponentState (stream) == kResultOk;
+    controller->setComponentState (stream);
     stream->release();
-    return ok && controllerOk;
+    return ok;
 }
 
 Bytes Instance::getState()
