@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those that are missing.
-# Usage: scripts/install-dependencies.sh [build] [test] [bench] [sanitize] [display]
+# Usage: scripts/install-dependencies.sh [build] [test] [bench] [sanitize] [display] [windows]
 set -euo pipefail
 
 groups=("$@")
@@ -25,6 +25,13 @@ for group in "${groups[@]}"; do
             packages+=(clang libclang-rt-14-dev) ;;
         display)
             packages+=(xvfb xauth) ;;
+        windows)
+            # The 64-bit Windows cross toolchain (posix threads, for std::thread and std::mutex),
+            # windres, the target's zlib, the tools that fetch and unpack Debian's source
+            # packages of libjpeg and libpng, Wine to run the Windows tests, and wrestool and
+            # Python to read the module's version resource back.
+            packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                       mingw-w64-tools libz-mingw-w64-dev dpkg-dev wine64 icoutils python3) ;;
         *)
             echo "unknown package group: $group" >&2
             exit 2 ;;

@@ -1,0 +1,50 @@
+# The 64-bit Windows module, cross-built on Debian with mingw-w64 (cmake/mingw-w64-x86_64.cmake).
+# scripts/build-windows.sh drives all of this; included from the top-level CMakeLists.txt.
+
+enable_language (RC)
+
+# Debian's JUCE has its bundled image codecs removed, so juce_graphics links libjpeg and libpng
+# built for the target by scripts/build-windows-libs.sh, and the mingw-w64 zlib.
+set (VORN_WINDOWS_DEPS_PREFIX "${PROJECT_SOURCE_DIR}/build-windows-deps" CACHE PATH
+     "Where scripts/build-windows-libs.sh installed libjpeg and libpng for the target")
+
+foreach (library jpeg png16)
+    find_library (VORN_WINDOWS_${library}_LIBRARY NAMES lib${library}.a
+                  PATHS "${VORN_WINDOWS_DEPS_PREFIX}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if (NOT VORN_WINDOWS_${library}_LIBRARY)
+        message (FATAL_ERROR "lib${library}.a for Windows is not in ${VORN_WINDOWS_DEPS_PREFIX}/lib: "
+                             "run scripts/build-windows-libs.sh first (scripts/build-windows.sh does)")
+    endif()
+endforeach()
+find_library (VORN_WINDOWS_ZLIB_LIBRARY NAMES libz.a REQUIRED)
+
+# JUCE includes jpeglib.h inside a namespace of its own and then names that namespace's
+# `boolean`; cmake/mingw-include/jpeglib.h declares it there before the real header.
+target_include_directories (VornTevranStereo PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/mingw-include"
+    "${VORN_WINDOWS_DEPS_PREFIX}/include")
+target_link_libraries (VornTevranStereo PRIVATE
+    "${VORN_WINDOWS_png16_LIBRARY}"
+    "${VORN_WINDOWS_jpeg_LIBRARY}"
+    "${VORN_WINDOWS_ZLIB_LIBRARY}")
+
+# A plug-in module must not depend on the compiler's runtime DLLs, which hosts do not ship.
+target_link_options (VornTevranStereo_VST3 PRIVATE -static -static-libgcc -static-libstdc++)
+
+# The version resource. JUCE adds one only to applications; the module gets the one juceaide
+# writes from the plug-in's settings, with the product version that Explorer and hosts read from
+# the fixed part set beside the file version.
+get_target_property (vorn_generated_dir VornTevranStereo JUCE_GENERATED_SOURCES_DIRECTORY)
+set (vorn_version_rc "${vorn_generated_dir}/VersionResource.rc")
+add_custom_command (OUTPUT "${vorn_version_rc}"
+    COMMAND juce::juceaide rcfile "$<TARGET_PROPERTY:VornTevranStereo,JUCE_INFO_FILE>" "${vorn_version_rc}"
+    COMMAND "${CMAKE_COMMAND}" -D "RC_FILE=${vorn_version_rc}" -P "${CMAKE_CURRENT_LIST_DIR}/AddProductVersion.cmake"
+    DEPENDS "${CMAKE_CURRENT_LIST_DIR}/AddProductVersion.cmake"
+    VERBATIM)
+target_sources (VornTevranStereo_VST3 PRIVATE "${vorn_version_rc}")
+
+option (VORN_BUILD_WINDOWS_TESTS "Build the Windows module's tests, which run under Wine" ON)
+if (VORN_BUILD_WINDOWS_TESTS)
+    enable_testing()
+    add_subdirectory (tests/windows)
+endif()

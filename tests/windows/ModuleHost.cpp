@@ -1,0 +1,376 @@
+#include "ModuleHost.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <fstream>
+
+#if defined(_WIN32)
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
+
+using namespace Steinberg;
+
+namespace vorn::modulehost
+{
+namespace
+{
+    /** Parameter changes that a host hands to one process call. Lives on the host's stack for
+        the call, so reference counting has nothing to do. */
+    class ValueQueue : public Vst::IParamValueQueue
+    {
+    public:
+        explicit ValueQueue (Vst::ParamID parameterId) : id (parameterId) {}
+
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
+
+        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
+        {
+            if (index < 0 || index >= getPointCount())
+                return kInvalidArgument;
+            sampleOffset = points[(size_t) index].first;
+            value = points[(size_t) index].second;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index) override
+        {
+            index = getPointCount();
+            points.emplace_back (sampleOffset, value);
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+        {
+            if (FUnknownPrivate::iidEqual (iid, Vst::IParamValueQueue::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            {
+                *object = this;
+                return kResultOk;
+            }
+            *object = nullptr;
+            return kNoInterface;
+        }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+    private:
+        Vst::ParamID id;
+        std::vector<std::pair<int32, Vst::ParamValue>> points;
+    };
+
+    class Changes : public Vst::IParameterChanges
+    {
+    public:
+        int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+
+        Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+        {
+            return index >= 0 && index < getParameterCount() ? &queues[(size_t) index] : nullptr;
+        }
+
+        Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+        {
+            index = getParameterCount();
+            queues.emplace_back (id);
+            return &queues.back();
+        }
+
+        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+        {
+            if (FUnknownPrivate::iidEqual (iid, Vst::IParameterChanges::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            {
+                *object = this;
+                return kResultOk;
+            }
+            *object = nullptr;
+            return kNoInterface;
+        }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+    private:
+        std::vector<ValueQueue> queues;
+    };
+
+    template <typename Interface>
+    Interface* queryFrom (FUnknown* object)
+    {
+        Interface* result = nullptr;
+        if (object == nullptr || object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) != kResultOk)
+            return nullptr;
+        return result;
+    }
+} // namespace
+
+//==================================================================================================
+Module::Module (const std::string& path)
+{
+   #if defined(_WIN32)
+    handle = (void*) LoadLibraryA (path.c_str());
+    if (handle == nullptr)
+    {
+        loadError = "LoadLibrary failed with error " + std::to_string (GetLastError()) + ": " + path;
+        return;
+    }
+    if (auto initDll = reinterpret_cast<bool (*)()> (symbol ("InitDll")))
+        entered = initDll();
+   #else
+    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+    {
+        loadError = dlerror();
+        return;
+    }
+    if (auto moduleEntry = reinterpret_cast<bool (*) (void*)> (symbol ("ModuleEntry")))
+        entered = moduleEntry (handle);
+   #endif
+
+    if (! entered)
+        loadError = "the module's entry function failed or is missing";
+    else if (auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (symbol ("GetPluginFactory")))
+        factory = getFactory();
+
+    if (entered && factory == nullptr)
+        loadError = "GetPluginFactory is missing or gave no factory";
+}
+
+Module::~Module()
+{
+    if (factory != nullptr)
+        factory->release();
+
+    if (handle == nullptr)
+        return;
+
+   #if defined(_WIN32)
+    if (auto exitDll = reinterpret_cast<bool (*)()> (symbol ("ExitDll")))
+        exitDll();
+    FreeLibrary ((HMODULE) handle);
+   #else
+    if (auto moduleExit = reinterpret_cast<bool (*)()> (symbol ("ModuleExit")))
+        moduleExit();
+    dlclose (handle);
+   #endif
+}
+
+void* Module::symbol (const char* name) const
+{
+   #if defined(_WIN32)
+    return handle != nullptr ? reinterpret_cast<void*> (GetProcAddress ((HMODULE) handle, name)) : nullptr;
+   #else
+    return handle != nullptr ? dlsym (handle, name) : nullptr;
+   #endif
+}
+
+bool Module::exports (const char* name) const
+{
+    return symbol (name) != nullptr;
+}
+
+//==================================================================================================
+Instance::Instance (Module& module)
+{
+    auto* factory = module.getFactory();
+    if (factory == nullptr || factory->countClasses() < 2)
+        return;
+
+    PClassInfo componentInfo {}, controllerInfo {};
+    if (factory->getClassInfo (0, &componentInfo) != kResultOk || factory->getClassInfo (1, &controllerInfo) != kResultOk)
+        return;
+
+    if (factory->createInstance (componentInfo.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) != kResultOk
+        || component->initialize (nullptr) != kResultOk)
+        return;
+
+    if (factory->createInstance (controllerInfo.cid, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
+        || controller->initialize (nullptr) != kResultOk)
+        return;
+
+    processor = queryFrom<Vst::IAudioProcessor> (component);
+
+    componentPoint = queryFrom<Vst::IConnectionPoint> (component);
+    controllerPoint = queryFrom<Vst::IConnectionPoint> (controller);
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+    {
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+    }
+}
+
+Instance::~Instance()
+{
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+    {
+        componentPoint->disconnect (controllerPoint);
+        controllerPoint->disconnect (componentPoint);
+    }
+    for (auto* point : { componentPoint, controllerPoint })
+        if (point != nullptr)
+            point->release();
+
+    if (processor != nullptr)
+        processor->release();
+    if (controller != nullptr)
+    {
+        controller->terminate();
+        controller->release();
+    }
+    if (component != nullptr)
+    {
+        component->terminate();
+        component->release();
+    }
+}
+
+bool Instance::setState (const Bytes& state)
+{
+    auto* stream = new MemoryStream();
+    int32 written = 0;
+    stream->write (const_cast<char*> (state.data()), (int32) state.size(), &written);
+
+    stream->seek (0, IBStream::kIBSeekSet, nullptr);
+    const bool ok = component->setState (stream) == kResultOk;
+    // The controller takes the values from the component it is connected to; its base class
+    // answers kNotImplemented, which hosts ignore.
+    stream->seek (0, IBStream::kIBSeekSet, nullptr);
+    controller->setComponentState (stream);
+    stream->release();
+    return ok;
+}
+
+Bytes Instance::getState()
+{
+    auto* stream = new MemoryStream();
+    Bytes state;
+    if (component->getState (stream) == kResultOk)
+        state.assign (stream->getData(), stream->getData() + stream->getSize());
+    stream->release();
+    return state;
+}
+
+Vst::ParamID Instance::bypassParameter()
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+            return info.id;
+    }
+    return (Vst::ParamID) -1;
+}
+
+std::vector<float> Instance::render (const Setup& setup, const std::vector<float>& input, int& latency)
+{
+    latency = -1;
+    const int numSamples = (int) input.size() / setup.inputChannels;
+
+    Vst::SpeakerArrangement inputArrangement = setup.inputChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+    Vst::SpeakerArrangement outputArrangement = Vst::SpeakerArr::kStereo;
+    if (processor->setBusArrangements (&inputArrangement, 1, &outputArrangement, 1) != kResultTrue)
+        return {};
+
+    component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+
+    Vst::ProcessSetup processSetup { Vst::kOffline, Vst::kSample32, setup.blockSize, setup.sampleRate };
+    if (processor->setupProcessing (processSetup) != kResultOk || component->setActive (true) != kResultOk)
+        return {};
+
+    latency = (int) processor->getLatencySamples();
+    processor->setProcessing (true);
+
+    const auto bypassId = bypassParameter();
+    std::vector<float> output ((size_t) numSamples * 2, 0.0f);
+    std::vector<float> inputBlock ((size_t) setup.blockSize * 2), outputBlock ((size_t) setup.blockSize * 2);
+
+    for (int start = 0; start < numSamples; start += setup.blockSize)
+    {
+        const int count = std::min (setup.blockSize, numSamples - start);
+
+        float* inputChannels[2] = { inputBlock.data(), inputBlock.data() + setup.blockSize };
+        float* outputChannels[2] = { outputBlock.data(), outputBlock.data() + setup.blockSize };
+        for (int c = 0; c < setup.inputChannels; ++c)
+            std::memcpy (inputChannels[c], input.data() + (size_t) c * (size_t) numSamples + (size_t) start, (size_t) count * sizeof (float));
+
+        Vst::AudioBusBuffers inputBus {}, outputBus {};
+        inputBus.numChannels = setup.inputChannels;
+        inputBus.channelBuffers32 = inputChannels;
+        outputBus.numChannels = 2;
+        outputBus.channelBuffers32 = outputChannels;
+
+        // The host's bypass goes in as a parameter change at the start of the first block.
+        Changes changes;
+        if (start == 0)
+        {
+            int32 index = 0;
+            if (auto* queue = changes.addParameterData (bypassId, index))
+                queue->addPoint (0, setup.bypassed ? 1.0 : 0.0, index);
+        }
+
+        Vst::ProcessData data;
+        data.processMode = Vst::kOffline;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = count;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+        data.inputParameterChanges = &changes;
+
+        if (processor->process (data) != kResultOk)
+            return {};
+
+        for (int c = 0; c < 2; ++c)
+            std::memcpy (output.data() + (size_t) c * (size_t) numSamples + (size_t) start, outputChannels[c], (size_t) count * sizeof (float));
+    }
+
+    processor->setProcessing (false);
+    component->setActive (false);
+    return output;
+}
+
+//==================================================================================================
+std::string toUtf8 (const Vst::TChar* text)
+{
+    std::string result;
+    for (; *text != 0; ++text)
+    {
+        const auto c = (std::uint32_t) (std::uint16_t) *text;
+        if (c < 0x80)
+            result += (char) c;
+        else if (c < 0x800)
+        {
+            result += (char) (0xC0 | (c >> 6));
+            result += (char) (0x80 | (c & 0x3F));
+        }
+        else
+        {
+            result += (char) (0xE0 | (c >> 12));
+            result += (char) (0x80 | ((c >> 6) & 0x3F));
+            result += (char) (0x80 | (c & 0x3F));
+        }
+    }
+    return result;
+}
+
+bool readFile (const std::string& path, Bytes& contents)
+{
+    std::ifstream file (path, std::ios::binary);
+    if (! file)
+        return false;
+    contents.assign (std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool writeFile (const std::string& path, const void* data, size_t size)
+{
+    std::ofstream file (path, std::ios::binary | std::ios::trunc);
+    file.write (static_cast<const char*> (data), (std::streamsize) size);
+    return (bool) file;
+}
+} // namespace vorn::modulehost

@@ -1,0 +1,96 @@
+// A minimal VST3 host built on nothing but the VST3 interface headers: it loads a module file,
+// creates the plug-in's component and controller, connects them, and renders audio through the
+// component block by block. The same source builds for Linux and for Windows, so that both
+// modules are driven by exactly the same sequence of calls.
+
+#pragma once
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+#include <string>
+#include <vector>
+
+namespace vorn::modulehost
+{
+using Bytes = std::vector<char>;
+
+/** The module file, entered as the platform's hosts enter it (InitDll/ExitDll on Windows,
+    ModuleEntry/ModuleExit on Linux). */
+class Module
+{
+public:
+    explicit Module (const std::string& path);
+    ~Module();
+
+    Module (const Module&) = delete;
+    Module& operator= (const Module&) = delete;
+
+    bool isLoaded() const { return handle != nullptr && entered && factory != nullptr; }
+    const std::string& error() const { return loadError; }
+    Steinberg::IPluginFactory* getFactory() const { return factory; }
+
+    /** Whether the module exports a function of this name. */
+    bool exports (const char* name) const;
+
+private:
+    void* symbol (const char* name) const;
+
+    void* handle = nullptr;
+    bool entered = false;
+    Steinberg::IPluginFactory* factory = nullptr;
+    std::string loadError;
+};
+
+/** One plug-in instance: its component and controller, connected both ways as a host does. */
+class Instance
+{
+public:
+    explicit Instance (Module& module);
+    ~Instance();
+
+    Instance (const Instance&) = delete;
+    Instance& operator= (const Instance&) = delete;
+
+    bool isValid() const { return component != nullptr && controller != nullptr && processor != nullptr; }
+
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+    /** Restores a stored state into the component and hands it to the controller, as a host
+        does when it opens a project. */
+    bool setState (const Bytes& state);
+    Bytes getState();
+
+    /** The parameter the controller marks as the host's bypass, or -1. */
+    Steinberg::Vst::ParamID bypassParameter();
+
+    struct Setup
+    {
+        int inputChannels = 2;
+        double sampleRate = 48000.0;
+        int blockSize = 512;
+        bool bypassed = false;
+    };
+
+    /** Arranges the buses, activates the component and processes the input (channels one after
+        the other, inputChannels of them) in blocks of blockSize. Gives the two output channels
+        one after the other, or nothing when the plug-in refused a step. latency receives what
+        the plug-in reported once active. */
+    std::vector<float> render (const Setup& setup, const std::vector<float>& input, int& latency);
+
+private:
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+};
+
+std::string toUtf8 (const Steinberg::Vst::TChar* text);
+
+bool readFile (const std::string& path, Bytes& contents);
+bool writeFile (const std::string& path, const void* data, size_t size);
+} // namespace vorn::modulehost
