@@ -82,6 +82,10 @@ namespace
     }
 } // namespace
 
+// libFuzzer's entry points, called by its driver.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The parameter state needs JUCE's message manager for the whole run. It must shut down at
