@@ -6,6 +6,8 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/vsttypes.h"
 
+#include "ModuleClassIds.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -15,6 +17,8 @@
 #include <string>
 
 using namespace Steinberg;
+namespace classids = vorn::classids;
+using classids::bytesOf;
 
 namespace
 {
@@ -56,41 +60,6 @@ namespace
         IPluginFactory* factory = nullptr;
     };
 
-    /** The class ID that the four 32-bit words give, laid out as the VST3 SDK lays out a TUID on
-        this platform (COM order on Windows, plain big-endian words elsewhere). */
-    std::array<std::uint8_t, 16> classIdFromWords (std::uint32_t l1, std::uint32_t l2, std::uint32_t l3, std::uint32_t l4)
-    {
-        std::array<std::uint8_t, 16> bytes {};
-        auto putBigEndian = [&bytes] (int offset, std::uint32_t word)
-        {
-            for (int i = 0; i < 4; ++i)
-                bytes[(size_t) (offset + i)] = (std::uint8_t) (word >> (24 - 8 * i));
-        };
-        putBigEndian (0, l1);
-        putBigEndian (4, l2);
-        putBigEndian (8, l3);
-        putBigEndian (12, l4);
-       #if COM_COMPATIBLE
-        std::swap (bytes[0], bytes[3]);
-        std::swap (bytes[1], bytes[2]);
-        std::swap (bytes[4], bytes[5]);
-        std::swap (bytes[6], bytes[7]);
-       #endif
-        return bytes;
-    }
-
-    std::uint32_t fourCharCode (const char* code)
-    {
-        return ((std::uint32_t) (std::uint8_t) code[0] << 24) | ((std::uint32_t) (std::uint8_t) code[1] << 16)
-             | ((std::uint32_t) (std::uint8_t) code[2] << 8) | (std::uint32_t) (std::uint8_t) code[3];
-    }
-
-    std::array<std::uint8_t, 16> bytesOf (const TUID tuid)
-    {
-        std::array<std::uint8_t, 16> bytes {};
-        std::memcpy (bytes.data(), tuid, 16);
-        return bytes;
-    }
 } // namespace
 
 TEST (Module, ExportsTheEntryPointsAndOnlyThem)
@@ -130,13 +99,10 @@ TEST (Module, TwoClassesWithTheirIdsNamesAndVersions)
     ASSERT_EQ (unknown->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), kResultOk);
     ASSERT_NE (factory2, nullptr);
 
-    const auto manufacturer = fourCharCode ("Vorn");
-    const auto plugin = fourCharCode ("TvSt");
-
     struct Expected { const char* category; std::array<std::uint8_t, 16> cid; };
     const Expected expected[] = {
-        { kVstAudioEffectClass, classIdFromWords (0xABCDEF01, 0x9182FAEB, manufacturer, plugin) },
-        { kVstComponentControllerClass, classIdFromWords (0xABCDEF01, 0x1234ABCD, manufacturer, plugin) },
+        { kVstAudioEffectClass, classids::processorClass() },
+        { kVstComponentControllerClass, classids::controllerClass() },
     };
 
     EXPECT_STREQ (kVstAudioEffectClass, "Audio Module Class");

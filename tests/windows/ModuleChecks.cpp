@@ -12,6 +12,7 @@
 // Each group prints what failed and a summary line; the exit code is non-zero when anything failed.
 
 #include "ModuleHost.h"
+#include "../ModuleClassIds.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/vsttypes.h"
@@ -33,6 +34,8 @@
 
 using namespace Steinberg;
 using namespace vorn::modulehost;
+namespace classids = vorn::classids;
+using classids::bytesOf;
 
 namespace
 {
@@ -308,23 +311,6 @@ int makeReference (Module& module, const std::string& directory)
 }
 
 //==================================================================================================
-std::array<std::uint8_t, 16> classIdFromWords (std::uint32_t l1, std::uint32_t l2, std::uint32_t l3, std::uint32_t l4)
-{
-    std::array<std::uint8_t, 16> bytes {};
-    const std::uint32_t words[] = { l1, l2, l3, l4 };
-    for (int w = 0; w < 4; ++w)
-        for (int i = 0; i < 4; ++i)
-            bytes[(size_t) (4 * w + i)] = (std::uint8_t) (words[w] >> (24 - 8 * i));
-   #if COM_COMPATIBLE
-    // The SDK lays a TUID out as a GUID on Windows: the first three fields little-endian.
-    std::swap (bytes[0], bytes[3]);
-    std::swap (bytes[1], bytes[2]);
-    std::swap (bytes[4], bytes[5]);
-    std::swap (bytes[6], bytes[7]);
-   #endif
-    return bytes;
-}
-
 std::string hex (const std::array<std::uint8_t, 16>& bytes)
 {
     std::string text;
@@ -335,19 +321,6 @@ std::string hex (const std::array<std::uint8_t, 16>& bytes)
         text += two;
     }
     return text;
-}
-
-std::array<std::uint8_t, 16> bytesOf (const TUID tuid)
-{
-    std::array<std::uint8_t, 16> bytes {};
-    std::memcpy (bytes.data(), tuid, 16);
-    return bytes;
-}
-
-std::uint32_t fourCharCode (const char* code)
-{
-    return ((std::uint32_t) (std::uint8_t) code[0] << 24) | ((std::uint32_t) (std::uint8_t) code[1] << 16)
-         | ((std::uint32_t) (std::uint8_t) code[2] << 8) | (std::uint32_t) (std::uint8_t) code[3];
 }
 
 int checkFactory (Module& module)
@@ -375,11 +348,10 @@ int checkFactory (Module& module)
                         "IPluginFactory2"))
         return check.finish();
 
-    const auto manufacturer = fourCharCode ("Vorn"), plugin = fourCharCode ("TvSt");
     struct Expected { const char* category; std::array<std::uint8_t, 16> cid; };
     const Expected expected[] = {
-        { "Audio Module Class", classIdFromWords (0xABCDEF01, 0x9182FAEB, manufacturer, plugin) },
-        { "Component Controller Class", classIdFromWords (0xABCDEF01, 0x1234ABCD, manufacturer, plugin) },
+        { "Audio Module Class", classids::processorClass() },
+        { "Component Controller Class", classids::controllerClass() },
     };
 
     for (int32 i = 0; i < 2; ++i)
