@@ -28,7 +28,6 @@ namespace
 
         const auto* text = static_cast<const char*> (data) + 8;
         const int length = juce::jmin (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4));
-        bool insideElement = false;
 
         // Checked piece by piece between zero bytes, where the validity check stops; the reader
         // itself stops at the first one.
@@ -43,6 +42,8 @@ namespace
 
             if (start == 0)
             {
+                bool insideElement = false;
+
                 for (int i = 0; i + 1 < end; ++i)
                 {
                     if (text[i] != '<')
@@ -61,16 +62,39 @@ namespace
         return true;
     }
 
-    /** JUCE's XML reader is lenient with damaged text: it keeps text between the elements and
-        names that are not XML names. Neither has a place in a parameter tree (JUCE asserts on
-        both, and a name like that would make the next saved state unreadable), so they go. */
+    /** JUCE's XML reader is lenient with damaged text. It keeps text between the elements and
+        names that are not XML names: neither has a place in a parameter tree (JUCE asserts on
+        both, and a name like that would make the next saved state unreadable), so they go. It
+        also keeps an attribute that is repeated: the parameters would read the first value while
+        a later save wrote the last, so only the first stays, and what is saved is what loaded. */
     void removeWhatNoStateHolds (juce::XmlElement& element)
     {
         element.deleteAllTextElements();
 
-        for (int i = element.getNumAttributes(); --i >= 0;)
-            if (! juce::XmlElement::isValidXmlName (element.getAttributeName (i)))
-                element.removeAttribute (element.getAttributeName (i));
+        juce::StringArray names, values;
+        bool damaged = false;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            const auto& name = element.getAttributeName (i);
+
+            if (! juce::XmlElement::isValidXmlName (name) || names.contains (name))
+            {
+                damaged = true;
+            }
+            else
+            {
+                names.add (name);
+                values.add (element.getAttributeValue (i));
+            }
+        }
+
+        if (damaged)
+        {
+            element.removeAllAttributes();
+            for (int i = 0; i < names.size(); ++i)
+                element.setAttribute (juce::Identifier (names[i]), values[i]);
+        }
 
         for (auto* child = element.getFirstChildElement(); child != nullptr;)
         {
@@ -83,34 +107,6 @@ namespace
 
             child = next;
         }
-    }
-
-    /** JUCE's XML reader keeps an attribute that a damaged state repeats, and the tree then holds
-        the name twice: the parameters read the first value while a later save would write the
-        last. The copy keeps only the first, so that what is saved is what was loaded. */
-    void removeRepeatedProperties (juce::ValueTree& tree)
-    {
-        juce::NamedValueSet firstOfEach;
-        bool repeated = false;
-
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-        {
-            const auto name = tree.getPropertyName (i);
-            if (firstOfEach.contains (name))
-                repeated = true;
-            else
-                firstOfEach.set (name, tree.getProperty (name));
-        }
-
-        if (repeated)
-        {
-            tree.removeAllProperties (nullptr);
-            for (const auto& property : firstOfEach)
-                tree.setProperty (property.name, property.value, nullptr);
-        }
-
-        for (auto child : tree)
-            removeRepeatedProperties (child);
     }
 } // namespace
 
@@ -138,7 +134,6 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     removeWhatNoStateHolds (*xml);
     auto tree = juce::ValueTree::fromXml (*xml);
-    removeRepeatedProperties (tree);
 
     const int revision = tree.getProperty (circuitRevisionId, legacyCircuitRevision);
     useLegacyCircuit.exchange (revision == legacyCircuitRevision);
