@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
     const juce::File renderer { juce::String (VORN_RENDER_TOOL) };
@@ -208,6 +210,60 @@ TEST_F (Renderer, StatesAndTheLegacyCircuit)
     EXPECT_TRUE (run.output.contains ("Width             50.0 %"));
     EXPECT_LT (reportedMonoDeviation (run.output), -100.0) << run.output;
     EXPECT_TRUE (file ("legacy.png").existsAsFile());
+}
+
+TEST_F (Renderer, ReferenceRendersThroughTheModuleAreBitIdentical)
+{
+    // The module's sound as a user renders it, pinned to the sample bits: the demo signal through
+    // both circuits, bypass, a mono input file, several rates and host block sizes.
+    writeWav (file ("mono44.wav"), tone (1, 22050, 44100.0), 44100.0, 32);
+    juce::MemoryBlock legacy;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<VORN_TEVRAN_STEREO circuitRevision=\"1\"/>"), legacy);
+    file ("legacy.state").replaceWithData (legacy.getData(), legacy.getSize());
+
+    auto hashOf = [] (const juce::AudioBuffer<float>& samples)
+    {
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (int c = 0; c < samples.getNumChannels(); ++c)
+        {
+            for (int i = 0; i < samples.getNumSamples(); ++i)
+            {
+                const float value = samples.getSample (c, i);
+                std::uint32_t bits;
+                std::memcpy (&bits, &value, sizeof (bits));
+                for (int b = 0; b < 4; ++b)
+                {
+                    hash ^= (bits >> (8 * b)) & 0xffu;
+                    hash *= 0x100000001b3ull;
+                }
+            }
+        }
+        return hash;
+    };
+
+    struct Case { std::vector<const char*> args; std::uint64_t expectedHash; };
+    const Case cases[] = {
+        { {}, 0x9c8508dc38e9a326ull },
+        { { "--demo-rate", "44100", "--set", "low=6", "--set", "high=2", "--set", "gain=7" }, 0x8a075549938d71f3ull },
+        { { "--demo-rate", "96000", "--block-size", "7", "--set", "headroom=off", "--set", "mono=on" }, 0x3a47660aa80b16faull },
+        { { "--load-state", "legacy.state", "--set", "range=1000", "--set", "width=150" }, 0x8e35dedd80711809ull },
+        { { "--load-state", "legacy.state", "--demo-rate", "192000", "--block-size", "4096" }, 0x99028f2e167373baull },
+        { { "--bypass", "--keep-latency" }, 0xd4ddd9665a521b3dull },
+        { { "mono44.wav", "--set", "separation=10" }, 0x1ea7e049fe34ca56ull },
+        { { "mono44.wav", "--load-state", "legacy.state" }, 0x2d1877d3d1c9a3d8ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray args { "-o", "render.wav", "--bits", "32", "-q" };
+        for (auto* a : c.args)
+            args.add (a);
+        const auto run = runRenderer (args, directory);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto hash = hashOf (readWav (file ("render.wav")).samples);
+        EXPECT_EQ (hash, c.expectedHash) << args.joinIntoString (" ") << ": 0x" << std::hex << hash;
+    }
 }
 
 TEST_F (Renderer, ErrorsLeaveNothingBehind)
