@@ -32,24 +32,28 @@ TEST (LegacyNetwork, SectionFrequenciesAndTheirLimit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, range " + juce::String (c.range));
-        auto p = std::make_unique<Processor>();
-        test::setParameter (*p, "range", c.range);
-        p->prepareToPlay (c.rate, 512);
-        ProcessorInternals internals (*p);
+        LegacyNetwork network;
+        network.prepare (c.rate, 60, { 100.0f, c.range });
 
         const double pi = juce::MathConstants<double>::pi;
-        EXPECT_NEAR (internals.rangeSection().tanWarp, std::tan (pi * c.rangeHz / c.rate), 1.0e-9);
-        EXPECT_NEAR (internals.upperSection().tanWarp, std::tan (pi * c.upperHz / c.rate), 1.0e-9);
+        EXPECT_NEAR (network.getRangeSection().tanWarp, std::tan (pi * c.rangeHz / c.rate), 1.0e-9);
+        EXPECT_NEAR (network.getUpperSection().tanWarp, std::tan (pi * c.upperHz / c.rate), 1.0e-9);
 
-        const double t = internals.rangeSection().tanWarp;
-        EXPECT_DOUBLE_EQ (internals.rangeSection().svfScale, 1.0 / ((t + 1.25) * t + 1.0));
-        EXPECT_DOUBLE_EQ (internals.rangeSection().allpassCoefficient, t / (t + 1.0));
+        const double t = network.getRangeSection().tanWarp;
+        EXPECT_DOUBLE_EQ (network.getRangeSection().svfScale, 1.0 / ((t + 1.25) * t + 1.0));
+        EXPECT_DOUBLE_EQ (network.getRangeSection().allpassCoefficient, t / (t + 1.0));
     }
 
     // Reference values at 48 kHz and the default range.
-    auto p = test::makePrepared (48000.0, 512);
-    EXPECT_NEAR (ProcessorInternals (*p).rangeSection().tanWarp, 0.04125679, 5.0e-9);
-    EXPECT_NEAR (ProcessorInternals (*p).upperSection().tanWarp, 0.1785773, 5.0e-8);
+    LegacyNetwork network;
+    network.prepare (48000.0, 60, test::factoryLegacyControls());
+    EXPECT_NEAR (network.getRangeSection().tanWarp, 0.04125679, 5.0e-9);
+    EXPECT_NEAR (network.getUpperSection().tanWarp, 0.1785773, 5.0e-8);
+
+    // A restart puts both sections at rest: no cutoff until the next sample computes it.
+    network.restart();
+    EXPECT_EQ (network.getRangeSection().tanWarp, 0.0);
+    EXPECT_EQ (network.getUpperSection().svfScale, 1.0);
 }
 
 TEST (LegacyNetwork, WidthZeroPassesEachChannelSixtySamplesLate)
@@ -140,16 +144,22 @@ TEST (LegacyNetwork, TheFiveCircuitKnobsOfThe245FNetworkChangeNothing)
 
 TEST (LegacyNetwork, RangeRampReachesTheFiltersEverySixteenSamples)
 {
-    auto p = makeLegacy (48000.0, 512);
-    ProcessorInternals internals (*p);
-    test::process (*p, test::Stereo (100), 512);   // leaves the counter mid-cycle at 100 % 16 = 4
+    LegacyNetwork network;
+    network.prepare (48000.0, 60, test::factoryLegacyControls());
+    auto mono = test::steadyStereo (48000.0);
 
-    test::setParameter (*p, "range", 1200.0f);
+    juce::AudioBuffer<float> block (2, 100);
+    block.clear();
+    network.process (block, mono);   // leaves the counter mid-cycle at 100 % 16 = 4
+
+    network.setTargets ({ 100.0f, 1200.0f });
     std::vector<double> tanWarpPerSample;
+    block.setSize (2, 1);
     for (int n = 0; n < 1920 + 64; ++n)
     {
-        test::process (*p, test::Stereo (1), 1);
-        tanWarpPerSample.push_back (internals.rangeSection().tanWarp);
+        block.clear();
+        network.process (block, mono);
+        tanWarpPerSample.push_back (network.getRangeSection().tanWarp);
     }
 
     // Samples are counted from the last reset: 100 processed before, so refreshes fall on the
@@ -157,7 +167,7 @@ TEST (LegacyNetwork, RangeRampReachesTheFiltersEverySixteenSamples)
     int changes = 0;
     for (size_t n = 1; n < tanWarpPerSample.size(); ++n)
     {
-        if (tanWarpPerSample[n] != tanWarpPerSample[n - 1])
+        if (! exactlyEqual (tanWarpPerSample[n], tanWarpPerSample[n - 1]))
         {
             ++changes;
             EXPECT_EQ ((100 + n) % 16, 0u) << n;

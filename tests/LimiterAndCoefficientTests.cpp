@@ -80,9 +80,9 @@ TEST (SoftLimit, KneeEdgesMatchTheCircuitLevels)
 
 TEST (PhaseNetworkCoefficients, ReferenceValuesAtFortyEightKilohertz)
 {
-    auto p = test::makePrepared (48000.0, 512);
-    ProcessorInternals internals (*p);
-    const auto& network = internals.phaseNetwork();
+    PhaseNetwork circuit;
+    circuit.prepare (48000.0, 512, test::factoryPhaseNetworkControls());
+    const auto& network = circuit.getState();
 
     EXPECT_EQ (network.oversampledRate, 192000.0);
     EXPECT_NEAR (network.bandB0, 0.06221871, 5.0e-9);
@@ -101,26 +101,36 @@ TEST (PhaseNetworkCoefficients, ReferenceValuesAtFortyEightKilohertz)
         EXPECT_NEAR (1.0 / (6.283185307179586 * rcStageResistance (corner.knob) * corner.capacitance), corner.hz, 0.05);
 }
 
-TEST (PhaseNetworkCoefficients, FreshProcessorStateBeforePreparation)
+TEST (PhaseNetworkCoefficients, StateBeforePreparationAndAfterARestart)
 {
-    Processor p;
-    ProcessorInternals internals (p);
-    EXPECT_EQ (internals.phaseNetwork().oversampledRate, 192000.0);
-    EXPECT_EQ (internals.phaseNetwork().bandB0, 0.0);
-    EXPECT_EQ (internals.lastLow(), -1.0);
-    EXPECT_EQ (internals.lastHigh(), -1.0);
-    EXPECT_EQ (internals.maxBlockSize(), 1);
-    EXPECT_EQ (internals.sampleRate(), 48000.0);
-    EXPECT_EQ (internals.rangeSection().svfScale, 1.0);
-    EXPECT_EQ (internals.latencyDelay().getNumChannels(), 0);
+    PhaseNetwork circuit;
+    EXPECT_EQ (circuit.getState().oversampledRate, 192000.0);
+    EXPECT_EQ (circuit.getState().bandB0, 0.0);
 
-    // Processing before preparation gives silence rather than a crash.
-    juce::AudioBuffer<float> buffer (2, 64);
-    buffer.setSample (0, 3, 1.0f);
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-    p.processBlockBypassed (buffer, midi);
-    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+    // A restart silences every state but keeps the band-pass design and the RC coefficients.
+    circuit.prepare (48000.0, 512, test::factoryPhaseNetworkControls());
+    auto mono = test::steadyStereo (48000.0);
+    const auto input = test::noise (4096, 1.0f, 33);
+    test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b) { circuit.process (b, test::factoryPhaseNetworkControls(), mono); });
+    const auto designed = circuit.getState();
+    EXPECT_NE (designed.bandS1, 0.0);
+    EXPECT_NE (designed.lowStageState, 0.0);
+
+    circuit.restart();
+    const auto& restarted = circuit.getState();
+    for (double state : { restarted.bandS1, restarted.bandS2, restarted.lowStageState, restarted.highStageState })
+        EXPECT_EQ (state, 0.0);
+    EXPECT_EQ (restarted.bandB0, designed.bandB0);
+    EXPECT_EQ (restarted.lowCoefficient, designed.lowCoefficient);
+
+    // After the restart the circuit sounds exactly like a freshly prepared one.
+    PhaseNetwork fresh;
+    fresh.prepare (48000.0, 512, test::factoryPhaseNetworkControls());
+    auto freshMono = test::steadyStereo (48000.0);
+    const auto after = test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b) { circuit.process (b, test::factoryPhaseNetworkControls(), mono); });
+    const auto expected = test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b) { fresh.process (b, test::factoryPhaseNetworkControls(), freshMono); });
+    EXPECT_EQ (after.left, expected.left);
+    EXPECT_EQ (after.right, expected.right);
 }
 
 } // namespace vorn

@@ -91,19 +91,19 @@ namespace
 
 TEST (Latency, SixtySamplesAtEveryRate)
 {
+    // The oversampler leaves 59.5 host samples; the sub-sample delay tops them up by two
+    // oversampled samples, and the plug-in reports the whole 60.
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
-        auto p = test::makePrepared (rate, 512);
-        ProcessorInternals internals (*p);
+        PhaseNetwork network;
+        network.prepare (rate, 512, test::factoryPhaseNetworkControls());
+        EXPECT_EQ (network.getOversamplerLatency(), 59.5f);
+        EXPECT_EQ (network.getLatencySamples(), latency);
+        EXPECT_EQ (network.getSubSampleDelayLength(), 2);
+        EXPECT_EQ (network.getState().oversampledRate, 4.0 * rate);
 
-        EXPECT_EQ (internals.oversamplerLatency(), 59.5f);
-        EXPECT_EQ (p->getLatencySamples(), latency);
-        EXPECT_EQ (internals.subSampleDelayLength(), 2);
-        EXPECT_EQ (internals.bypassDelay().getNumSamples(), latency);
-        EXPECT_EQ (internals.latencyDelay().getNumSamples(), latency + 1);
-        EXPECT_EQ (internals.latencyDelay().getNumChannels(), 2);
-        EXPECT_EQ (internals.phaseNetwork().oversampledRate, 4.0 * rate);
+        EXPECT_EQ (test::makePrepared (rate, 512)->getLatencySamples(), latency);
     }
 }
 
@@ -210,9 +210,20 @@ TEST (PhaseNetwork, BlockSizeIndependence)
         EXPECT_EQ (out.right, reference.right) << c.announced << " / " << c.hostBlock;
     }
 
-    auto zeroAnnounced = test::makePrepared (48000.0, 0);
-    EXPECT_EQ (ProcessorInternals (*zeroAnnounced).maxBlockSize(), 1);
-    EXPECT_EQ (ProcessorInternals (*zeroAnnounced).kernelInput().getNumSamples(), 1);
+    // The circuit on its own: prepared for no block size at all it works in pieces of one
+    // sample, with the same result.
+    auto circuitOutput = [&] (int announced, int hostBlock)
+    {
+        PhaseNetwork network;
+        network.prepare (48000.0, announced, test::factoryPhaseNetworkControls());
+        auto mono = test::steadyStereo (48000.0);
+        return test::processInBlocks (input, hostBlock, [&] (juce::AudioBuffer<float>& b)
+                                      { network.process (b, test::factoryPhaseNetworkControls(), mono); });
+    };
+    const auto circuitReference = circuitOutput (512, 512);
+    EXPECT_EQ (circuitReference.left, reference.left);
+    EXPECT_EQ (circuitOutput (0, 100).left, circuitReference.left);
+    EXPECT_EQ (circuitOutput (0, 100).right, circuitReference.right);
 }
 
 TEST (PhaseNetwork, InputConventions)
@@ -330,6 +341,8 @@ TEST (PhaseNetwork, HeadroomLimitsLoudSignalsAndOffIsLinear)
 
 TEST (Smoothing, RampLengthsAtBothRates)
 {
+    // Each control of a circuit glides over its own time at the host rate: set from the
+    // parameter's value at preparation, then one step per sample towards a new target.
     struct Row { const char* id; float from, to; int steps48k, steps44k; };
     const Row rows[] = {
         { "gain", 3.0f, 5.0f, 720, 661 },
@@ -339,7 +352,6 @@ TEST (Smoothing, RampLengthsAtBothRates)
         { "headroom", 1.0f, 0.0f, 480, 441 },
         { "width", 100.0f, 50.0f, 960, 882 },
         { "range", 630.0f, 1000.0f, 1920, 1764 },
-        { "mono", 0.0f, 1.0f, 720, 661 },
     };
 
     for (double rate : { 48000.0, 44100.0 })
@@ -347,43 +359,43 @@ TEST (Smoothing, RampLengthsAtBothRates)
         for (const auto& row : rows)
         {
             SCOPED_TRACE (juce::String (row.id) + " at " + juce::String (rate));
-            const int steps = rate == 48000.0 ? row.steps48k : row.steps44k;
+            const int steps = exactlyEqual (rate, 48000.0) ? row.steps48k : row.steps44k;
+            const std::string id = row.id;
 
-            auto p = std::make_unique<Processor>();
-            test::setParameter (*p, row.id, row.from);
-            p->prepareToPlay (rate, 4096);
-            ProcessorInternals internals (*p);
-
-            // The legacy knobs only move while the legacy network runs.
-            const bool legacyKnob = std::string (row.id) == "width" || std::string (row.id) == "range";
-            if (legacyKnob)
+            auto phaseControls = test::factoryPhaseNetworkControls();
+            auto legacyControls = test::factoryLegacyControls();
+            auto set = [&] (float value)
             {
-                p->useLegacyCircuit = true;
-                p->prepareToPlay (rate, 4096);
-            }
+                float* knob = id == "gain" ? &phaseControls.gain : id == "separation" ? &phaseControls.separation
+                            : id == "low" ? &phaseControls.low : id == "high" ? &phaseControls.high
+                            : id == "headroom" ? &phaseControls.headroom : id == "width" ? &legacyControls.width : &legacyControls.range;
+                *knob = value;
+            };
+            set (row.from);
 
-            auto& smoother = [&]() -> juce::SmoothedValue<double>&
+            PhaseNetwork network;
+            LegacyNetwork legacy;
+            network.prepare (rate, 4096, phaseControls);
+            legacy.prepare (rate, 60, legacyControls);
+            auto mono = test::steadyStereo (rate);
+            EXPECT_FALSE (network.isSmoothing() || legacy.isSmoothing());
+
+            auto run = [&] (int length)
             {
-                const std::string id = row.id;
-                if (id == "gain") return internals.circuitSmoothers()[0];
-                if (id == "separation") return internals.circuitSmoothers()[1];
-                if (id == "low") return internals.circuitSmoothers()[2];
-                if (id == "high") return internals.circuitSmoothers()[3];
-                if (id == "headroom") return internals.headroomSmoothed();
-                if (id == "width") return internals.widthSmoothed();
-                if (id == "range") return internals.rangeSmoothed();
-                return internals.monoSmoothed();
-            }();
+                juce::AudioBuffer<float> block (2, length);
+                block.clear();
+                legacy.setTargets (legacyControls);
+                if (id == "width" || id == "range")
+                    legacy.process (block, mono);
+                else
+                    network.process (block, phaseControls, mono);
+            };
 
-            // Mono starts in stereo after preparation; let it settle first.
-            test::process (*p, test::Stereo (2048), 2048);
-            ASSERT_FALSE (smoother.isSmoothing());
-
-            test::setParameter (*p, row.id, row.to);
-            test::process (*p, test::Stereo ((size_t) steps - 1), 4096);
-            EXPECT_TRUE (smoother.isSmoothing());
-            test::process (*p, test::Stereo (1), 4096);
-            EXPECT_FALSE (smoother.isSmoothing());
+            set (row.to);
+            run (steps - 1);
+            EXPECT_TRUE (network.isSmoothing() || legacy.isSmoothing());
+            run (1);
+            EXPECT_FALSE (network.isSmoothing() || legacy.isSmoothing());
         }
     }
 }
@@ -414,31 +426,52 @@ TEST (Smoothing, ApproximatelyEqualTargetsDoNotRestartARamp)
     EXPECT_EQ (steps, 720);
 }
 
-TEST (Preparation, MonoStartsStereoAndRepeatedPreparationReusesMemory)
+TEST (Preparation, MonoGlidesFromStereoAndPreparingAgainStartsFromRest)
 {
+    // The legacy network at width 0 passes each channel through, so its side is the input's own
+    // times the mono gain: opposite DC on the two channels shows that gain directly.
     auto p = std::make_unique<Processor>();
+    p->useLegacyCircuit = true;
+    test::setParameter (*p, "width", 0.0f);
     test::setParameter (*p, "mono", 1.0f);
-    p->prepareToPlay (48000.0, 512);
-    ProcessorInternals internals (*p);
-    EXPECT_EQ (internals.monoSmoothed().getCurrentValue(), 1.0);
-    EXPECT_EQ (internals.monoSmoothed().getTargetValue(), 1.0);
+    p->prepareToPlay (48000.0, 1024);
 
-    test::process (*p, test::noise (512, 0.5f, 1), 512);
-    EXPECT_EQ (internals.monoSmoothed().getTargetValue(), 0.0);
-    EXPECT_TRUE (internals.monoSmoothed().isSmoothing());
+    test::Stereo opposite (2048);
+    std::fill (opposite.left.begin(), opposite.left.end(), 1.0f);
+    std::fill (opposite.right.begin(), opposite.right.end(), -1.0f);
 
-    // A second preparation clears both delay lines and starts every smoother at the present value.
-    const float* latencyMemory = internals.latencyDelay().getReadPointer (0);
-    const float* bypassMemory = internals.bypassDelay().getReadPointer (0);
+    // The mono glide starts in stereo and takes 720 samples (15 ms) to reach mono, 60 late.
+    const auto out = test::process (*p, opposite, 1024);
+    for (size_t n = 60; n < out.size(); ++n)
+    {
+        const double gain = n - 60 < 720 ? 1.0 - (double) (n - 60 + 1) / 720.0 : 0.0;
+        ASSERT_NEAR (out.left[n], gain, 1.0e-6) << n;
+        ASSERT_EQ (out.right[n], -out.left[n]) << n;
+    }
+    EXPECT_EQ (out.left.back(), 0.0f);
+
+    // Prepared again after loud input, processed or bypassed: every path starts from silence.
+    for (bool bypassed : { false, true })
+    {
+        test::process (*p, test::noise (512, 1.0f, 9), 512, bypassed);
+        p->prepareToPlay (48000.0, 1024);
+        EXPECT_EQ (test::process (*p, test::Stereo (1000), 1000, bypassed).left, std::vector<float> (1000, 0.0f)) << bypassed;
+    }
+
+    // ... and every glide starts at the present value: the 245F network's gain at 7 (side and
+    // limiters off) holds from the first sample.
+    p->useLegacyCircuit = false;
+    test::setParameter (*p, "separation", 0.0f);
+    test::setParameter (*p, "headroom", 0.0f);
     test::setParameter (*p, "gain", 7.0f);
-    p->prepareToPlay (48000.0, 512);
-    EXPECT_EQ (internals.latencyDelay().getReadPointer (0), latencyMemory);
-    EXPECT_EQ (internals.bypassDelay().getReadPointer (0), bypassMemory);
-    EXPECT_EQ (internals.latencyDelay().getMagnitude (0, internals.latencyDelay().getNumSamples()), 0.0f);
-    EXPECT_EQ (internals.bypassDelay().getMagnitude (0, internals.bypassDelay().getNumSamples()), 0.0f);
-    EXPECT_EQ (internals.circuitSmoothers()[0].getCurrentValue(), 7.0);
-    EXPECT_FALSE (internals.circuitSmoothers()[0].isSmoothing());
-    EXPECT_EQ (internals.monoSmoothed().getCurrentValue(), 1.0);
+    p->prepareToPlay (48000.0, 1024);
+
+    test::Stereo ones (200);
+    std::fill (ones.left.begin(), ones.left.end(), 1.0f);
+    ones.right = ones.left;
+    const auto gained = test::process (*p, ones, 200);
+    for (size_t n = 60; n < ones.size(); ++n)
+        ASSERT_EQ (gained.left[n], (float) (7.0 * PhaseNetwork::gainPerKnobUnit)) << n;
 }
 
 } // namespace vorn

@@ -98,13 +98,28 @@ TEST (RealtimeSafety, SilenceAfterLoudInputIsCleanForBothCircuits)
         // The network has rung out well before the end.
         EXPECT_EQ (out.left.back(), 0.0f);
         EXPECT_EQ (out.right.back(), 0.0f);
-
-        ProcessorInternals internals (*p);
-        for (double state : { internals.phaseNetwork().bandS1, internals.phaseNetwork().bandS2,
-                              internals.phaseNetwork().lowStageState, internals.phaseNetwork().highStageState,
-                              internals.rangeSection().bandState, internals.upperSection().allpassState })
-            EXPECT_NE (std::fpclassify (state), FP_SUBNORMAL);
     }
+
+    // The circuits' own states, under the processor's flush-to-zero, never hold a subnormal
+    // number either.
+    juce::ScopedNoDenormals noDenormals;
+    PhaseNetwork phaseNetwork;
+    LegacyNetwork legacyNetwork;
+    phaseNetwork.prepare (44100.0, 512, test::factoryPhaseNetworkControls());
+    legacyNetwork.prepare (44100.0, 60, test::factoryLegacyControls());
+    auto mono = test::steadyStereo (44100.0);
+
+    for (const auto& signal : { test::noise (44100, 8.0f, 2), test::Stereo (10 * 44100) })
+    {
+        test::processInBlocks (signal, 512, [&] (juce::AudioBuffer<float>& b) { phaseNetwork.process (b, test::factoryPhaseNetworkControls(), mono); });
+        test::processInBlocks (signal, 512, [&] (juce::AudioBuffer<float>& b) { legacyNetwork.process (b, mono); });
+    }
+
+    const auto& state = phaseNetwork.getState();
+    for (double value : { state.bandS1, state.bandS2, state.lowStageState, state.highStageState,
+                          legacyNetwork.getRangeSection().bandState, legacyNetwork.getRangeSection().lowpassState,
+                          legacyNetwork.getUpperSection().allpassState })
+        EXPECT_NE (std::fpclassify (value), FP_SUBNORMAL);
 }
 
 } // namespace vorn

@@ -85,7 +85,7 @@ TEST (Shell, FreshInstanceRequestsThePhaseNetwork)
     Processor p;
     EXPECT_FALSE (p.useLegacyCircuit.load());
     p.prepareToPlay (48000.0, 512);
-    EXPECT_FALSE (ProcessorInternals (p).legacyCircuitActive());
+    EXPECT_FALSE (p.isLegacyCircuitRunning());
 }
 
 TEST (Shell, CreatePluginFilterMakesAProcessor)
@@ -93,6 +93,19 @@ TEST (Shell, CreatePluginFilterMakesAProcessor)
     std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
     ASSERT_NE (dynamic_cast<Processor*> (p.get()), nullptr);
     EXPECT_EQ (p->getName(), "VORN Tevran Stereo");
+}
+
+TEST (Shell, ProcessingBeforePreparationGivesSilence)
+{
+    Processor p;
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.setSample (0, 3, 1.0f);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+    buffer.setSample (1, 5, 1.0f);
+    p.processBlockBypassed (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
 }
 
 } // namespace vorn

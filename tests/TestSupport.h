@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ParameterRanges.h"
 #include "shell/Processor.h"
 
 #include <gtest/gtest.h>
@@ -11,40 +12,6 @@
 
 namespace vorn
 {
-
-/** Reaches the processor's processing state, so that tests can check what the host cannot see. */
-struct ProcessorInternals
-{
-    explicit ProcessorInternals (Processor& processorToInspect) : p (processorToInspect) {}
-
-    Processor& p;
-
-    bool& legacyCircuitActive() { return p.legacyCircuitActive; }
-    auto& circuitSwitchGain() { return p.circuitSwitchGain; }
-    auto& circuitSmoothers() { return p.circuitSmoothers; }
-    auto& headroomSmoothed() { return p.headroomSmoothed; }
-    auto& widthSmoothed() { return p.widthSmoothed; }
-    auto& rangeSmoothed() { return p.rangeSmoothed; }
-    auto& monoSmoothed() { return p.monoSmoothed; }
-    PhaseNetworkState& phaseNetwork() { return p.phaseNetwork; }
-    LegacySection& rangeSection() { return p.rangeSection; }
-    LegacySection& upperSection() { return p.upperSection; }
-    int subSampleDelayLength() const { return p.subSampleDelayLength; }
-    int maxBlockSize() const { return p.maxBlockSize; }
-    int legacyCounter() const { return p.legacyCounter; }
-    double lastLow() const { return p.lastLow; }
-    double lastHigh() const { return p.lastHigh; }
-    const juce::AudioBuffer<float>& bypassDelay() const { return p.bypassDelay; }
-    int bypassDelayPos() const { return p.bypassDelayPos; }
-    const juce::AudioBuffer<float>& latencyDelay() const { return p.latencyDelay; }
-    const juce::AudioBuffer<float>& kernelInput() const { return p.kernelInput; }
-    const juce::AudioBuffer<float>& controlBuffer() const { return p.controlBuffer; }
-    const juce::AudioBuffer<float>& bypassScratch() const { return p.bypassScratch; }
-    double sampleRate() const { return p.sampleRate; }
-    float oversamplerLatency() const { return p.oversampler.getLatencyInSamples(); }
-    void updateLegacyCoefficients (double hz) { p.updateLegacyCoefficients (hz); }
-    void processCircuits (juce::AudioBuffer<float>& b) { p.processCircuits (b); }
-};
 
 namespace test
 {
@@ -112,13 +79,13 @@ namespace test
         return s;
     }
 
-    /** Runs a signal through processBlock (or the bypassed callback) in host blocks of the given
-        size, as a host would, and gives the output. */
-    inline Stereo process (Processor& p, const Stereo& input, int hostBlockSize, bool bypassed = false)
+    /** Runs a signal through a block-processing function in host blocks of the given size, in
+        place, as a host hands them over, and gives the output. */
+    template <typename ProcessBlock>
+    Stereo processInBlocks (const Stereo& input, int hostBlockSize, ProcessBlock&& processBlock)
     {
         Stereo output (input.size());
         juce::AudioBuffer<float> buffer (2, std::max (hostBlockSize, 1));
-        juce::MidiBuffer midi;
 
         for (size_t start = 0; start < input.size(); start += (size_t) hostBlockSize)
         {
@@ -127,16 +94,45 @@ namespace test
             std::copy_n (input.left.data() + start, count, buffer.getWritePointer (0));
             std::copy_n (input.right.data() + start, count, buffer.getWritePointer (1));
 
-            if (bypassed)
-                p.processBlockBypassed (buffer, midi);
-            else
-                p.processBlock (buffer, midi);
+            processBlock (buffer);
 
             std::copy_n (buffer.getReadPointer (0), count, output.left.data() + start);
             std::copy_n (buffer.getReadPointer (1), count, output.right.data() + start);
         }
 
         return output;
+    }
+
+    /** Runs a signal through processBlock (or the bypassed callback) in host blocks. */
+    inline Stereo process (Processor& p, const Stereo& input, int hostBlockSize, bool bypassed = false)
+    {
+        juce::MidiBuffer midi;
+        return processInBlocks (input, hostBlockSize, [&] (juce::AudioBuffer<float>& buffer)
+        {
+            if (bypassed)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+        });
+    }
+
+    /** The knobs of each circuit at their factory settings, as a new instance has them. */
+    inline float factoryValue (const char* id) { return findParameterRange (id)->defaultValue; }
+
+    inline PhaseNetwork::Controls factoryPhaseNetworkControls()
+    {
+        return { factoryValue ("gain"), factoryValue ("separation"), factoryValue ("low"), factoryValue ("high"), factoryValue ("headroom") };
+    }
+
+    inline LegacyNetwork::Controls factoryLegacyControls() { return { factoryValue ("width"), factoryValue ("range") }; }
+
+    /** A mono glide as the processor keeps it: stereo, not moving. */
+    inline LinearSmoothedValue<double> steadyStereo (double rate)
+    {
+        LinearSmoothedValue<double> mono;
+        mono.reset (rate, 0.015);
+        mono.setCurrentAndTargetValue (1.0);
+        return mono;
     }
 
     inline juce::MemoryBlock stateOf (Processor& p)

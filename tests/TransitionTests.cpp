@@ -27,125 +27,67 @@ namespace
     }
 } // namespace
 
-TEST (CircuitSwitch, FadeOutSwapAndFadeInTiming)
+TEST (CircuitSwitchInTheProcessor, FadeOutRestartAtSilenceFadeIn)
 {
-    struct Case { double rate; int fade; size_t zeroFrom; size_t fadeInEndNextBlock; };
-    const Case cases[] = {
-        { 48000.0, 384, 383, 255 },
-        { 44100.0, 352, 351, 223 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.rate);
-        auto p = makeTransparent (c.rate, 512);
-        ProcessorInternals internals (*p);
-        test::process (*p, dc (4096), 512);   // the latency line is full of the DC
-
-        p->useLegacyCircuit = true;
-        const auto first = test::process (*p, dc (512), 512);
-
-        // Fade out from the first sample; silent from the ramp's last step to the piece end.
-        for (size_t n = 0; n < c.zeroFrom; ++n)
-            ASSERT_NEAR (first.left[n], 1.0f - (float) (n + 1) / (float) c.fade, 1.0e-5f) << n;
-        for (size_t n = c.zeroFrom; n < 384; ++n)
-        {
-            ASSERT_EQ (first.left[n], 0.0f) << n;
-            ASSERT_EQ (first.right[n], 0.0f) << n;
-        }
-
-        // The swap happens at sample 384, where the next 64-sample piece starts. The new circuit
-        // starts from rest: its latency line gives silence for 60 samples, then the fade-in shows.
-        EXPECT_TRUE (internals.legacyCircuitActive());
-        for (size_t n = 384; n < 384 + latency; ++n)
-            ASSERT_EQ (first.left[n], 0.0f) << n;
-        for (size_t n = 384 + latency; n < 512; ++n)
-            ASSERT_NEAR (first.left[n], (float) (n - 383) / (float) c.fade, 1.0e-5f) << n;
-
-        const auto second = test::process (*p, dc (512), 512);
-        for (size_t n = 0; n < c.fadeInEndNextBlock; ++n)
-            ASSERT_NEAR (second.left[n], (float) (n + 512 - 383) / (float) c.fade, 1.0e-5f) << n;
-        for (size_t n = c.fadeInEndNextBlock; n < 512; ++n)
-            ASSERT_EQ (second.left[n], 1.0f) << n;
-        EXPECT_EQ (internals.circuitSwitchGain().getCurrentValue(), 1.0f);
-
-        EXPECT_EQ (test::process (*p, dc (512), 512).left, dc (512).left);
-    }
-}
-
-TEST (CircuitSwitch, RevertedRequestRampsBackWithoutASwap)
-{
+    // At 48 kHz the fade is 384 samples each way. The circuits swap at sample 384, where the next
+    // 64-sample piece starts, and the new one starts from rest: its latency line gives silence
+    // for 60 samples before the fade-in shows.
     auto p = makeTransparent (48000.0, 512);
-    ProcessorInternals internals (*p);
-    test::process (*p, dc (4096), 512);
+    test::process (*p, dc (4096), 512);   // the latency line is full of the DC
 
     p->useLegacyCircuit = true;
-    const auto down = test::process (*p, dc (128), 128);
-    EXPECT_NEAR (down.left[127], 1.0f - 128.0f / 384.0f, 1.0e-5f);
+    const auto first = test::process (*p, dc (512), 512);
+    for (size_t n = 0; n < 383; ++n)
+        ASSERT_NEAR (first.left[n], 1.0f - (float) (n + 1) / 384.0f, 1.0e-5f) << n;
+    for (size_t n = 383; n < 384 + latency; ++n)
+    {
+        ASSERT_EQ (first.left[n], 0.0f) << n;
+        ASSERT_EQ (first.right[n], 0.0f) << n;
+    }
+    for (size_t n = 384 + latency; n < 512; ++n)
+        ASSERT_NEAR (first.left[n], (float) (n - 383) / 384.0f, 1.0e-5f) << n;
+    EXPECT_TRUE (p->isLegacyCircuitRunning());
 
-    p->useLegacyCircuit = false;
-    const auto up = test::process (*p, dc (1024), 1024);
-    EXPECT_FALSE (internals.legacyCircuitActive());
+    const auto second = test::process (*p, dc (512), 512);
+    for (size_t n = 0; n < 255; ++n)
+        ASSERT_NEAR (second.left[n], (float) (n + 512 - 383) / 384.0f, 1.0e-5f) << n;
+    for (size_t n = 255; n < 512; ++n)
+        ASSERT_EQ (second.left[n], 1.0f) << n;
 
-    // A new full-length ramp from the present gain: no restart, so no gap from an empty latency
-    // line either.
-    const float start = 1.0f - 128.0f / 384.0f;
-    for (size_t n = 0; n < 384; ++n)
-        ASSERT_NEAR (up.left[n], start + (1.0f - start) * (float) (n + 1) / 384.0f, 1.0e-5f) << n;
-    for (size_t n = 384; n < up.size(); ++n)
-        ASSERT_EQ (up.left[n], 1.0f) << n;
+    EXPECT_EQ (test::process (*p, dc (512), 512).left, dc (512).left);
 }
 
-TEST (CircuitSwitch, SteadyOutputIsTheCircuitsOwnOutput)
+TEST (CircuitSwitchInTheProcessor, OutputIsTheActiveCircuitsOwnOutput)
 {
-    // No gain is applied once a switch is over, not even a gain of exactly 1.
+    // Once no switch is under way the processor adds nothing: its output is the circuit's, bit
+    // for bit, not even multiplied by a gain of 1.
+    const auto input = test::noise (2048, 1.5f, 31);
+
     for (bool legacy : { false, true })
     {
-        auto viaCallback = std::make_unique<Processor>();
-        auto direct = std::make_unique<Processor>();
-        viaCallback->useLegacyCircuit = legacy;
-        direct->useLegacyCircuit = legacy;
-        viaCallback->prepareToPlay (48000.0, 512);
-        direct->prepareToPlay (48000.0, 512);
+        SCOPED_TRACE (legacy ? "legacy" : "245F");
+        auto p = std::make_unique<Processor>();
+        p->useLegacyCircuit = legacy;
+        p->prepareToPlay (48000.0, 512);
+        const auto out = test::process (*p, input, 512);
 
-        const auto input = test::noise (2048, 1.5f, 31);
-        const auto out = test::process (*viaCallback, input, 512);
+        PhaseNetwork phaseNetwork;
+        LegacyNetwork legacyNetwork;
+        phaseNetwork.prepare (48000.0, 512, test::factoryPhaseNetworkControls());
+        legacyNetwork.prepare (48000.0, latency, test::factoryLegacyControls());
+        auto mono = test::steadyStereo (48000.0);
 
-        juce::AudioBuffer<float> buffer (2, 512);
-        for (size_t start = 0; start < input.size(); start += 512)
+        const auto direct = test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b)
         {
-            std::copy_n (input.left.data() + start, 512, buffer.getWritePointer (0));
-            std::copy_n (input.right.data() + start, 512, buffer.getWritePointer (1));
-            ProcessorInternals (*direct).processCircuits (buffer);
-            for (size_t i = 0; i < 512; ++i)
-            {
-                ASSERT_EQ (out.left[start + i], buffer.getSample (0, (int) i));
-                ASSERT_EQ (out.right[start + i], buffer.getSample (1, (int) i));
-            }
-        }
+            if (legacy)
+                legacyNetwork.process (b, mono);
+            else
+                phaseNetwork.process (b, test::factoryPhaseNetworkControls(), mono);
+        });
+
+        EXPECT_EQ (out.left, direct.left);
+        EXPECT_EQ (out.right, direct.right);
     }
-}
-
-TEST (CircuitSwitch, RestartAtTheSwapClearsTheNewCircuitsState)
-{
-    auto p = test::makePrepared (48000.0, 512);
-    ProcessorInternals internals (*p);
-    test::process (*p, test::noise (4096, 1.0f, 33), 512);
-    EXPECT_NE (internals.phaseNetwork().bandS1, 0.0);
-
-    p->useLegacyCircuit = true;
-    test::process (*p, test::Stereo (384), 384);   // fade to silence, no swap yet
-    EXPECT_FALSE (internals.legacyCircuitActive());
-    EXPECT_NE (internals.lastLow(), -1.0);
-
-    test::process (*p, test::Stereo (1), 1);   // the swap, then one sample of the legacy circuit
-    EXPECT_TRUE (internals.legacyCircuitActive());
-    EXPECT_EQ (internals.phaseNetwork().bandS1, 0.0);
-    EXPECT_EQ (internals.phaseNetwork().lowStageState, 0.0);
-    EXPECT_EQ (internals.lastLow(), -1.0);
-    EXPECT_EQ (internals.lastHigh(), -1.0);
-    EXPECT_EQ (internals.legacyCounter(), 1);
-    EXPECT_EQ (internals.latencyDelay().getMagnitude (0, internals.latencyDelay().getNumSamples()), 0.0f);
 }
 
 TEST (Bypass, OutputIsTheInputSixtySamplesLate)
@@ -201,7 +143,6 @@ TEST (Bypass, EnteringAndLeavingKeepsTheTimeline)
 TEST (Bypass, SwitchRequestedDuringBypassCompletesUnheard)
 {
     auto p = makeTransparent (48000.0, 512);
-    ProcessorInternals internals (*p);
     test::process (*p, dc (2048), 512);
 
     p->useLegacyCircuit = true;
@@ -210,41 +151,13 @@ TEST (Bypass, SwitchRequestedDuringBypassCompletesUnheard)
     for (size_t n = latency; n < input.size(); ++n)
         ASSERT_EQ (bypassed.left[n], input.left[n - latency]) << n;
 
-    EXPECT_TRUE (internals.legacyCircuitActive());
-    EXPECT_EQ (internals.circuitSwitchGain().getCurrentValue(), 1.0f);
+    EXPECT_TRUE (p->isLegacyCircuitRunning());
 
     // Leaving bypass, the new circuit is heard at full level at once: its output continues the
     // delayed input without any fade.
     const auto after = test::process (*p, dc (512), 512);
     for (size_t n = 0; n < 512; ++n)
         ASSERT_EQ (after.left[n], n < latency ? input.left[input.size() - latency + n] : 1.0f) << n;
-}
-
-TEST (Bypass, DelayLineRecordingRules)
-{
-    auto p = test::makePrepared (48000.0, 1024);
-    ProcessorInternals internals (*p);
-
-    // An empty block changes nothing.
-    test::process (*p, test::noise (10, 1.0f, 44), 10);
-    const auto before = internals.bypassDelay().getReadPointer (0)[9];
-    juce::AudioBuffer<float> empty (2, 0);
-    juce::MidiBuffer midi;
-    p->processBlock (empty, midi);
-    EXPECT_EQ (internals.bypassDelayPos(), 10);
-    EXPECT_EQ (internals.bypassDelay().getReadPointer (0)[9], before);
-
-    // A block longer than the line leaves its last 60 samples there, the oldest at the write
-    // position, which moves as if every sample had been written.
-    const auto input = test::noise (512, 1.0f, 45);
-    test::process (*p, input, 512);
-    EXPECT_EQ (internals.bypassDelayPos(), (10 + 512) % 60);
-    for (int k = 0; k < 60; ++k)
-    {
-        const int slot = (internals.bypassDelayPos() + k) % 60;
-        EXPECT_EQ (internals.bypassDelay().getSample (0, slot), input.left[452 + (size_t) k]) << k;
-        EXPECT_EQ (internals.bypassDelay().getSample (1, slot), input.right[452 + (size_t) k]) << k;
-    }
 }
 
 TEST (CircuitState, RestoredLegacyStateRunsFromTheFirstBlockWithoutAFade)
@@ -255,8 +168,7 @@ TEST (CircuitState, RestoredLegacyStateRunsFromTheFirstBlockWithoutAFade)
     auto p = std::make_unique<Processor>();
     test::load (*p, legacyState);
     p->prepareToPlay (48000.0, 512);
-    ProcessorInternals internals (*p);
-    EXPECT_TRUE (internals.legacyCircuitActive());
+    EXPECT_TRUE (p->isLegacyCircuitRunning());
     const auto input = test::noise (1024, 1.0f, 51);
     const auto out = test::process (*p, input, 512);
     for (size_t n = latency; n < input.size(); ++n)
@@ -269,14 +181,16 @@ TEST (CircuitState, RestoredLegacyStateRunsFromTheFirstBlockWithoutAFade)
     const auto faded = test::process (*running, dc (512), 512);
     EXPECT_NEAR (faded.left[191], 0.5f, 1.0e-5f);
     EXPECT_EQ (faded.left[383], 0.0f);
-    EXPECT_TRUE (ProcessorInternals (*running).legacyCircuitActive());
+    EXPECT_TRUE (running->isLegacyCircuitRunning());
 
     // Preparing again ends a fade at once.
     running->useLegacyCircuit = false;
     test::process (*running, dc (64), 64);
     running->prepareToPlay (48000.0, 512);
-    EXPECT_FALSE (ProcessorInternals (*running).legacyCircuitActive());
-    EXPECT_EQ (ProcessorInternals (*running).circuitSwitchGain().getCurrentValue(), 1.0f);
+    EXPECT_FALSE (running->isLegacyCircuitRunning());
+    const auto resumed = test::process (*running, dc (256), 256);
+    for (size_t n = 0; n < resumed.size(); ++n)
+        ASSERT_EQ (resumed.left[n], n < latency ? 0.0f : 1.0f) << n;
 }
 
 } // namespace vorn

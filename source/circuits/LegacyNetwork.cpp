@@ -1,4 +1,4 @@
-#include "shell/Processor.h"
+#include "circuits/LegacyNetwork.h"
 
 #include <cmath>
 
@@ -12,7 +12,40 @@ void LegacySection::setFrequency (double sampleRate, double hz) noexcept
     allpassCoefficient = tanWarp / (tanWarp + 1.0);
 }
 
-void Processor::updateLegacyCoefficients (double rangeHz)
+//==================================================================================================
+void LegacyNetwork::prepare (double newSampleRate, int latencySamples, const Controls& controls)
+{
+    // Ramp lengths of the glides, in seconds at the host rate.
+    constexpr double widthGlideSeconds = 0.020;
+    constexpr double rangeGlideSeconds = 0.040;
+
+    sampleRate = newSampleRate;
+    outputDelay.prepare (2, latencySamples);
+
+    widthSmoothed.reset (sampleRate, widthGlideSeconds);
+    rangeSmoothed.reset (sampleRate, rangeGlideSeconds);
+    widthSmoothed.setCurrentAndTargetValue (controls.width * 0.01f);
+    rangeSmoothed.setCurrentAndTargetValue (controls.range);
+
+    restart();
+    updateCoefficients (controls.range);
+}
+
+void LegacyNetwork::setTargets (const Controls& targets) noexcept
+{
+    setTargetIfChanged (widthSmoothed, (double) (targets.width * 0.01f));
+    setTargetIfChanged (rangeSmoothed, (double) targets.range);
+}
+
+void LegacyNetwork::restart() noexcept
+{
+    outputDelay.clear();
+    rangeSection = {};
+    upperSection = {};
+    refreshCounter = 0;
+}
+
+void LegacyNetwork::updateCoefficients (double rangeHz) noexcept
 {
     // Keeps both sections clear of the Nyquist frequency at low host rates, where tan() would
     // run away.
@@ -23,43 +56,42 @@ void Processor::updateLegacyCoefficients (double rangeHz)
     upperSection.setFrequency (sampleRate, std::min (limit, rangeHz * 4.285714285714286));
 }
 
-void Processor::processLegacyNetwork (juce::AudioBuffer<float>& block)
+void LegacyNetwork::process (juce::AudioBuffer<float>& block, LinearSmoothedValue<double>& monoGain) noexcept
 {
     // Coefficients follow the smoothed range every this many samples: two tan() per refresh.
-    constexpr int coefficientInterval = 16;
+    constexpr int refreshInterval = 16;
 
     const int numSamples = block.getNumSamples();
-    const bool monoInput = getTotalNumInputChannels() == 1;
     float* left = block.getWritePointer (0);
     float* right = block.getWritePointer (1);
 
     for (int i = 0; i < numSamples; ++i)
     {
         const double l = left[i];
-        const double r = monoInput ? left[i] : right[i];
+        const double r = right[i];
         const double mid = (l + r) * 0.5;
 
         const double rangeHz = rangeSmoothed.getNextValue();
 
-        if (legacyCounter == 0)
-            updateLegacyCoefficients (rangeHz);
+        if (refreshCounter == 0)
+            updateCoefficients (rangeHz);
 
-        legacyCounter = (legacyCounter + 1) % coefficientInterval;
+        refreshCounter = (refreshCounter + 1) % refreshInterval;
 
         const double upper = upperSection.process (mid);
         const double lower = rangeSection.process (mid);
 
         const double width = widthSmoothed.getNextValue();
-        const double monoGain = monoSmoothed.getNextValue();
+        const double mono = monoGain.getNextValue();
 
-        const double side = ((lower * 1.38 - upper * 1.18) * width + (l - r) * 0.5) * monoGain;
+        const double side = ((lower * 1.38 - upper * 1.18) * width + (l - r) * 0.5) * mono;
 
         const auto outLeft = (float) (side + mid);
         const auto outRight = (float) (mid - side);
 
-        left[i] = latencyWriteAndRead (0, outLeft);
-        right[i] = latencyWriteAndRead (1, outRight);
-        latencyAdvance();
+        left[i] = outputDelay.writeAndRead (0, outLeft);
+        right[i] = outputDelay.writeAndRead (1, outRight);
+        outputDelay.advance();
     }
 }
 

@@ -1,35 +1,65 @@
 #pragma once
 
+#include "circuits/LegacySection.h"
+#include "dsp/Smoothing.h"
+#include "processing/LatencyDelay.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace vorn
 {
 
-/** One section of the legacy network: a state-variable filter (trapezoidal integration, damping
-    1.25, so Q = 0.8) whose band-pass output, scaled to unity gain at the cutoff, passes a
-    first-order all-pass at the same cutoff. */
-struct LegacySection
+/** The legacy network: the circuit of the first revision, which projects saved with it keep
+    running.
+
+    From the input's mid it synthesises a side with two band-pass-and-all-pass sections, one at
+    the Range frequency and one at 30/7 of it; their weighted difference, scaled by Width, is added
+    to the input's own side. It runs at the host rate, without oversampling or limiting, and holds
+    its output back by the latency it is given, so that both circuits are equally late. */
+class LegacyNetwork
 {
-    double tanWarp = 0.0;
-    double svfScale = 1.0;
-    double allpassCoefficient = 0.0;
-    double bandState = 0.0;
-    double lowpassState = 0.0;
-    double allpassState = 0.0;
-
-    /** Sets the cutoff. The caller keeps hz below the Nyquist frequency. */
-    void setFrequency (double sampleRate, double hz) noexcept;
-
-    double process (double x) noexcept
+public:
+    /** Where the circuit's knobs stand, in the parameters' own units. */
+    struct Controls
     {
-        const double bp = ((x - lowpassState) * tanWarp + bandState) * svfScale;
-        bandState = 2.0 * bp - bandState;
-        lowpassState = (tanWarp * bp + lowpassState) * 2.0 - lowpassState;
+        float width = 0.0f;   // 0 to 150 %
+        float range = 0.0f;   // 300 to 1400 Hz
+    };
 
-        const double u = bp * 1.25;
-        const double v = (u - allpassState) * allpassCoefficient;
-        const double lp = allpassState + v;
-        allpassState = lp + v;
-        return 2.0 * lp - u;
-    }
+    /** Prepares for a host rate and the delay to give the output, starts the glides at the given
+        controls and puts both sections at rest. */
+    void prepare (double sampleRate, int latencySamples, const Controls& controls);
+
+    /** The targets the glides follow. They are followed even while the other circuit runs, so
+        that after a switch the glides resume from where they stopped towards the present knobs. */
+    void setTargets (const Controls& targets) noexcept;
+
+    /** Puts both sections and the output delay back at rest; the glides stay where they are. */
+    void restart() noexcept;
+
+    /** Processes a two-channel block in place, `latencySamples` late. `monoGain` (1 stereo,
+        0 mono) advances one step per sample. */
+    void process (juce::AudioBuffer<float>& block, LinearSmoothedValue<double>& monoGain) noexcept;
+
+    const LegacySection& getRangeSection() const noexcept { return rangeSection; }
+    const LegacySection& getUpperSection() const noexcept { return upperSection; }
+    bool isSmoothing() const noexcept { return widthSmoothed.isSmoothing() || rangeSmoothed.isSmoothing(); }
+
+private:
+    void updateCoefficients (double rangeHz) noexcept;
+
+    double sampleRate = 48000.0;
+
+    // Width as a factor (0 to 1.5) and range in Hz, gliding at the host rate.
+    LinearSmoothedValue<double> widthSmoothed, rangeSmoothed;
+
+    // Counts samples between coefficient refreshes, from the last restart.
+    int refreshCounter = 0;
+
+    LegacySection rangeSection;   // at the range frequency
+    LegacySection upperSection;   // at 30/7 of it
+
+    LatencyDelay outputDelay;
 };
 
 } // namespace vorn

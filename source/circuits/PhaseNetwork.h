@@ -1,66 +1,106 @@
 #pragma once
 
+#include "circuits/PhaseNetworkState.h"
+#include "dsp/Smoothing.h"
+#include "processing/LatencyDelay.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
 namespace vorn
 {
 
-/** The state of the 245F phase network, which runs at four times the host rate.
+/** The 245F phase network: the circuit every new instance runs.
 
-    The fixed second-order stage is a band-pass (255 kOhm with 4.7 nF, 38.3 kOhm with 1 nF) in
-    transposed direct form II; its numerator is bandB0 * (1 - z^-2). The two RC stages are
-    trapezoidal one-poles whose coefficients follow the Low and High Dimension knobs. */
-struct PhaseNetworkState
+    The input's mid is gained and, through a band-pass-based all-pass stage and two RC all-pass
+    stages, turned into a side of about the mid's level whose phase turns with frequency; left and
+    right are mid plus and minus the side. With "Analog Headroom" on, four soft limiting points
+    act as the analog stages' limited swing. The network and the limiters run at four times the
+    host rate; only the side and the limiters' corrections cross the oversampler, while the linear
+    gained mid takes a direct path, held back to the same latency.
+
+    The circuit owns everything it uses: its oversampler, the sub-sample delay that makes the
+    oversampler's latency a whole number of host samples, the direct path's delay, the glides of
+    its controls and the network's state. It is driven with plain control values. */
+class PhaseNetwork
 {
-    double oversampledRate = 192000.0;
-    double lowCoefficient = 0.0;
-    double highCoefficient = 0.0;
-    double bandB0 = 0.0;
-    double bandA1 = 0.0;
-    double bandA2 = 0.0;
-    double bandS1 = 0.0;
-    double bandS2 = 0.0;
-    double lowStageState = 0.0;
-    double highStageState = 0.0;
-
-    /** Designs the band-pass for the given rate and silences every state. The RC coefficients
-        are left alone: they follow the knobs and are set by the caller. */
-    void reset (double newOversampledRate) noexcept;
-
-    /** Sets both RC coefficients from the knob positions (0 to 10). */
-    void setRcCoefficients (double low, double high) noexcept;
-
-    double processBandPass (double input) noexcept
+public:
+    /** Where the circuit's knobs and switch stand, in the parameters' own units. */
+    struct Controls
     {
-        const double y = bandB0 * input + bandS1;
-        bandS1 = bandS2 - bandA1 * y;
-        bandS2 = -bandB0 * input - bandA2 * y;
-        return y;
-    }
+        float gain = 0.0f;         // 0 to 10; 3.5825028 is unity gain
+        float separation = 0.0f;   // 0 to 10
+        float low = 0.0f;          // 0 to 10, the low RC stage's resistance
+        float high = 0.0f;         // 0 to 10, the high RC stage's resistance
+        float headroom = 0.0f;     // 0 (off) or 1 (on)
+    };
+
+    /** Sizes everything for a host rate and the longest block the circuit is handed at once,
+        starts every glide at the given controls and puts the network at rest. */
+    void prepare (double sampleRate, int maxBlockSize, const Controls& controls);
+
+    /** Puts the network, the oversampler and both delays back at rest without allocating; the
+        glides stay where they are. */
+    void restart() noexcept;
+
+    /** How late the output is, in host samples: the oversampler's latency, topped up to a whole
+        sample. */
+    int getLatencySamples() const noexcept { return directPath.getLatencySamples(); }
+
+    /** Processes a two-channel block in place: the mid of channels 0 and 1 goes in, left and
+        right come out, `getLatencySamples()` late. Blocks longer than the prepared size are
+        worked in pieces. The controls are the targets the glides follow from this block on;
+        `monoGain` (1 stereo, 0 mono) advances one step per sample. */
+    void process (juce::AudioBuffer<float>& block, const Controls& targets, LinearSmoothedValue<double>& monoGain) noexcept;
+
+    /** The network's coefficients and states, and the rest of what a test may want to see. */
+    const PhaseNetworkState& getState() const noexcept { return network; }
+    float getOversamplerLatency() const noexcept { return oversampler.getLatencyInSamples(); }
+    int getSubSampleDelayLength() const noexcept { return subSampleDelayLength; }
+    bool isSmoothing() const noexcept;
+
+    /** The gain knob's scale: position 3.5825028 is unity gain. */
+    static constexpr double gainPerKnobUnit = 0.2791344667697063;
+
+    /** The network runs at this many times the host rate (the oversampler's factor exponent 2). */
+    static constexpr int oversamplingFactor = 4;
+
+private:
+    void processPiece (float* left, float* right, int count, LinearSmoothedValue<double>& monoGain) noexcept;
+
+    double sampleRate = 48000.0;
+    int maxBlockSize = 1;
+
+    // Gain, separation, low, high and the headroom switch, gliding at the host rate.
+    LinearSmoothedValue<double> gainSmoothed, separationSmoothed, lowSmoothed, highSmoothed, headroomSmoothed;
+
+    PhaseNetworkState network;
+
+    // The knob values the RC coefficients were last computed from; -1 stands for none, so that
+    // the first sample after a restart computes them.
+    double lastLow = -1.0;
+    double lastHigh = -1.0;
+
+    // Per host sample of a piece: the gain factor (channel 0) and the separation factor (1).
+    juce::AudioBuffer<float> controlBuffer;
+
+    // The pair of signals that crosses the oversampler: side drive and mid going up, side output
+    // and mid correction coming down.
+    juce::AudioBuffer<float> kernelInput;
+
+    juce::dsp::Oversampling<float> oversampler { 2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false };
+
+    // The oversampler leaves half a host sample of fractional latency; these slots, at the
+    // oversampled rate, make it up to a whole host sample. Row 0 carries the mid correction,
+    // row 1 the side output.
+    float subSampleDelay[2][oversamplingFactor] {};
+    int subSampleDelayLength = 0;
+    int subSampleDelayPos = 0;
+
+    // Holds the linear gained mid, which bypasses the oversampler, to the oversampled path's
+    // latency.
+    LatencyDelay directPath;
 };
-
-/** The bilinear constant of the network: 2 x the oversampled rate, no pre-warping, as a
-    trapezoidal model of the analog circuit. */
-inline double bilinearConstant (double oversampledRate) noexcept { return 2.0 * oversampledRate; }
-
-/** Ohms of an RC stage's resistance at a knob position: a 25 kOhm pot in series with 2.2 kOhm. */
-inline double rcStageResistance (double knob) noexcept { return (10.0 - knob) * 2500.0 + 2200.0; }
-
-/** Trapezoidal one-pole coefficient for the RC stage at a knob position, with its capacitor. */
-inline double rcStageCoefficient (double knob, double capacitance, double oversampledRate) noexcept
-{
-    return 1.0 / (rcStageResistance (knob) * bilinearConstant (oversampledRate) * capacitance + 1.0);
-}
-
-/** Capacitors of the two RC stages. */
-constexpr double lowStageCapacitance  = 4.7e-8;
-constexpr double highStageCapacitance = 4.7e-9;
-
-/** One step of a trapezoidal one-pole with coefficient g and state z; gives the high-pass output. */
-inline double onePoleHighPass (double input, double g, double& z) noexcept
-{
-    const double difference = input - z;
-    const double v = difference * g;
-    z += 2.0 * v;
-    return difference - v;
-}
 
 } // namespace vorn

@@ -23,8 +23,8 @@ namespace
     }
 } // namespace
 
-Editor::Editor (Processor& p)
-    : juce::AudioProcessorEditor (p), owner (p)
+Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& state, std::atomic<bool>& legacyCircuitRequest)
+    : juce::AudioProcessorEditor (owner), parameters (state), useLegacyCircuit (legacyCircuitRequest)
 {
    #if JUCE_MAJOR_VERSION < 8
     // JUCE 7 lays its splash over every new editor; the product is GPL v3, whose terms let us
@@ -48,7 +48,7 @@ Editor::Editor (Processor& p)
         addAndMakeVisible (knob);
 
         // The attachment gives the knob its parameter's range, texts and double-click default.
-        knobAttachments[k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (owner.parameters, knobParameterIds[k], knob);
+        knobAttachments[k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, knobParameterIds[k], knob);
         knob.setTextValueSuffix (knobSuffix (k));
     }
 
@@ -102,7 +102,7 @@ void Editor::layOutControls()
 
 void Editor::timerCallback()
 {
-    const bool legacy = owner.useLegacyCircuit.load();
+    const bool legacy = useLegacyCircuit.load();
 
     if (legacy == showingLegacy)
         return;
@@ -114,10 +114,10 @@ void Editor::timerCallback()
 
 void Editor::switchToPhaseNetwork()
 {
-    owner.useLegacyCircuit.store (false);
+    useLegacyCircuit.store (false);
 
     // The circuit is saved state but no parameter: tell the host the project has changed.
-    owner.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails {}.withNonParameterStateChanged (true));
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails {}.withNonParameterStateChanged (true));
 
     timerCallback();
 }

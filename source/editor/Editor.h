@@ -1,10 +1,10 @@
 #pragma once
 
 #include "editor/RackLook.h"
-#include "shell/Processor.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 
 namespace vorn
@@ -24,7 +24,8 @@ class Editor : public juce::AudioProcessorEditor,
                private juce::Timer
 {
 public:
-    explicit Editor (Processor& p);
+    /** An editor for the processor that owns the parameters and the circuit request. */
+    Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& parameters, std::atomic<bool>& useLegacyCircuit);
     ~Editor() override;
 
     void paint (juce::Graphics&) override;
@@ -40,7 +41,11 @@ private:
     void layOutControls();
     void switchToPhaseNetwork();
 
-    Processor& owner;
+    juce::AudioProcessorValueTreeState& parameters;
+
+    // The circuit the processor is asked to run: true for the legacy network.
+    std::atomic<bool>& useLegacyCircuit;
+
     RackLook rackLook;
 
     juce::Slider knobs[6];
@@ -50,8 +55,8 @@ private:
     juce::ToggleButton headroomButton { "ANALOG HEADROOM" };
     juce::TextButton circuitButton { "Use 245F circuit" };
 
-    juce::AudioProcessorValueTreeState::ButtonAttachment monoAttachment { owner.parameters, "mono", monoButton };
-    juce::AudioProcessorValueTreeState::ButtonAttachment headroomAttachment { owner.parameters, "headroom", headroomButton };
+    juce::AudioProcessorValueTreeState::ButtonAttachment monoAttachment { parameters, "mono", monoButton };
+    juce::AudioProcessorValueTreeState::ButtonAttachment headroomAttachment { parameters, "headroom", headroomButton };
 
     // The arrangement on screen: true while the legacy network's controls are shown.
     bool showingLegacy = false;

@@ -15,8 +15,6 @@ Processor::Processor()
 
 const juce::String Processor::getName() const { return "VORN Tevran Stereo"; }
 
-void Processor::releaseResources() {}
-
 // The phase network rings for a few milliseconds after the input stops.
 double Processor::getTailLengthSeconds() const { return 0.05; }
 
@@ -24,7 +22,7 @@ bool Processor::acceptsMidi() const { return false; }
 bool Processor::producesMidi() const { return false; }
 bool Processor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* Processor::createEditor() { return new Editor (*this); }
+juce::AudioProcessorEditor* Processor::createEditor() { return new Editor (*this, parameters, useLegacyCircuit); }
 bool Processor::hasEditor() const { return true; }
 
 int Processor::getNumPrograms() { return 1; }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+namespace vorn
+{
+
+/** Holds signals back by a whole number of host samples, so that a path without latency of its
+    own comes out exactly as late as the oversampled one. One row per signal; all rows move on
+    together.
+
+    The line has one slot more than the delay: a value is written at the write slot and the slot
+    after it, read at the same time, holds the value written `latency` samples earlier. */
+class LatencyDelay
+{
+public:
+    /** Sizes the line for a number of rows and a delay, and silences it. Memory is only taken
+        when the size grows. */
+    void prepare (int numRows, int latencySamples)
+    {
+        rows = numRows;
+        length = latencySamples + 1;
+        slots.assign ((size_t) (rows * length), 0.0f);
+        writePos = 0;
+    }
+
+    /** Silences the line; the write slot stays where it is. */
+    void clear() noexcept { std::fill (slots.begin(), slots.end(), 0.0f); }
+
+    int getLatencySamples() const noexcept { return length - 1; }
+
+    /** Stores a value in a row and gives the value of that row from `latency` samples ago. */
+    float writeAndRead (int row, float value) noexcept
+    {
+        float* line = slots.data() + row * length;
+        line[writePos] = value;
+        return line[writePos + 1 == length ? 0 : writePos + 1];
+    }
+
+    /** Moves on to the next sample, after every row has been written. */
+    void advance() noexcept
+    {
+        if (++writePos == length)
+            writePos = 0;
+    }
+
+private:
+    std::vector<float> slots;
+    int rows = 0, length = 1, writePos = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,227 @@
+// The pieces that are about time: the latency delay, the bypass delay and the circuit switch,
+// each driven on its own.
+
+#include "TestSupport.h"
+
+#include "processing/BypassDelay.h"
+#include "processing/CircuitSwitch.h"
+#include "processing/LatencyDelay.h"
+
+namespace vorn
+{
+namespace
+{
+    /** A stand-in for the circuits: the legacy one outputs 2, the other 1, so that the output of
+        the switch shows both the fade gain and which circuit ran. */
+    struct FakeCircuits
+    {
+        int runs = 0, restarts = 0;
+
+        void run (juce::AudioBuffer<float>& block, bool legacy)
+        {
+            ++runs;
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (block.getWritePointer (c), legacy ? 2.0f : 1.0f, block.getNumSamples());
+        }
+
+        std::vector<float> process (CircuitSwitch& circuitSwitch, int length, bool legacyRequested)
+        {
+            juce::AudioBuffer<float> block (2, length);
+            circuitSwitch.process (block, legacyRequested,
+                                   [this] (juce::AudioBuffer<float>& b, bool legacy) { run (b, legacy); },
+                                   [this] { ++restarts; });
+
+            for (int i = 0; i < length; ++i)
+                EXPECT_EQ (block.getSample (0, i), block.getSample (1, i)) << i;
+            return { block.getReadPointer (0), block.getReadPointer (0) + length };
+        }
+    };
+} // namespace
+
+TEST (LatencyDelay, GivesBackEachRowExactlyTheLatencyLater)
+{
+    for (int latency : { 0, 1, 60 })
+    {
+        SCOPED_TRACE (latency);
+        LatencyDelay delay;
+        delay.prepare (2, latency);
+        EXPECT_EQ (delay.getLatencySamples(), latency);
+
+        for (int n = 0; n < 200; ++n)
+        {
+            const float left = delay.writeAndRead (0, (float) n + 1.0f);
+            const float right = delay.writeAndRead (1, -(float) n - 1.0f);
+            delay.advance();
+            ASSERT_EQ (left, n < latency ? 0.0f : (float) (n - latency) + 1.0f) << n;
+            ASSERT_EQ (right, -left) << n;
+        }
+
+        // Cleared, it gives silence for the whole latency again; prepared again, likewise.
+        for (bool prepareAgain : { false, true })
+        {
+            if (prepareAgain)
+                delay.prepare (2, latency);
+            else
+                delay.clear();
+
+            for (int n = 0; n < latency; ++n)
+            {
+                ASSERT_EQ (delay.writeAndRead (0, 5.0f), 0.0f) << n;
+                delay.advance();
+            }
+        }
+    }
+}
+
+TEST (BypassDelay, RecordingAndExchangeRules)
+{
+    constexpr int latency = 60;
+    BypassDelay delay;
+    delay.prepare (latency, 1024);
+    EXPECT_EQ (delay.getLine().getNumSamples(), latency);
+    EXPECT_EQ (delay.getLine().getNumChannels(), 2);
+
+    auto bufferOf = [] (const test::Stereo& s)
+    {
+        juce::AudioBuffer<float> b (2, (int) s.size());
+        std::copy (s.left.begin(), s.left.end(), b.getWritePointer (0));
+        std::copy (s.right.begin(), s.right.end(), b.getWritePointer (1));
+        return b;
+    };
+
+    // An empty block changes nothing.
+    delay.record (bufferOf (test::noise (10, 1.0f, 44)));
+    const float before = delay.getLine().getSample (0, 9);
+    delay.record (juce::AudioBuffer<float> (2, 0));
+    EXPECT_EQ (delay.getWritePosition(), 10);
+    EXPECT_EQ (delay.getLine().getSample (0, 9), before);
+
+    // A block longer than the line leaves its last 60 samples there, the oldest at the write
+    // position, which moves as if every sample had been written.
+    const auto input = test::noise (512, 1.0f, 45);
+    delay.record (bufferOf (input));
+    EXPECT_EQ (delay.getWritePosition(), (10 + 512) % latency);
+    for (int k = 0; k < latency; ++k)
+    {
+        const int slot = (delay.getWritePosition() + k) % latency;
+        EXPECT_EQ (delay.getLine().getSample (0, slot), input.left[452 + (size_t) k]) << k;
+        EXPECT_EQ (delay.getLine().getSample (1, slot), input.right[452 + (size_t) k]) << k;
+    }
+
+    // Exchanging pieces gives the input exactly 60 samples late, across pieces of any length,
+    // continuing what was recorded.
+    const auto more = test::noise (700, 1.0f, 46);
+    test::Stereo delayed (more.size());
+    size_t pos = 0;
+    for (int length : { 1, 59, 60, 61, 300, 219 })
+    {
+        auto piece = juce::AudioBuffer<float> (2, length);
+        std::copy_n (more.left.begin() + (long) pos, length, piece.getWritePointer (0));
+        std::copy_n (more.right.begin() + (long) pos, length, piece.getWritePointer (1));
+        delay.exchange (piece);
+        piece.clear();
+        delay.copyDelayedInto (piece);
+        std::copy_n (piece.getReadPointer (0), length, delayed.left.begin() + (long) pos);
+        std::copy_n (piece.getReadPointer (1), length, delayed.right.begin() + (long) pos);
+        pos += (size_t) length;
+    }
+    ASSERT_EQ (pos, more.size());
+    for (size_t n = 0; n < more.size(); ++n)
+    {
+        ASSERT_EQ (delayed.left[n], n < latency ? input.left[452 + n] : more.left[n - latency]) << n;
+        ASSERT_EQ (delayed.right[n], n < latency ? input.right[452 + n] : more.right[n - latency]) << n;
+    }
+
+    // Prepared again with the same sizes: the same memory, silenced, the position back at 0.
+    const float* memory = delay.getLine().getReadPointer (0);
+    delay.prepare (latency, 1024);
+    EXPECT_EQ (delay.getLine().getReadPointer (0), memory);
+    EXPECT_EQ (delay.getLine().getMagnitude (0, latency), 0.0f);
+    EXPECT_EQ (delay.getWritePosition(), 0);
+
+    // A plug-in without latency still holds one sample.
+    delay.prepare (0, 16);
+    EXPECT_EQ (delay.getLine().getNumSamples(), 1);
+}
+
+TEST (CircuitSwitch, FadeOutSwapAndFadeInTiming)
+{
+    // The linear ramp reaches exactly 0 at its last step; the swap waits for the next 64-sample
+    // piece, and the fade-in starts there.
+    struct Case { double rate; int fade; size_t zeroFrom; size_t fadeInEndNextBlock; };
+    const Case cases[] = {
+        { 48000.0, 384, 383, 255 },
+        { 44100.0, 352, 351, 223 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        CircuitSwitch circuitSwitch;
+        FakeCircuits circuits;
+        circuitSwitch.prepare (c.rate, false);
+
+        // Steady: the whole block in one run, the circuit's own output, no gain.
+        EXPECT_EQ (circuits.process (circuitSwitch, 512, false), std::vector<float> (512, 1.0f));
+        EXPECT_EQ (circuits.runs, 1);
+
+        const auto first = circuits.process (circuitSwitch, 512, true);
+        for (size_t n = 0; n < c.zeroFrom; ++n)
+            ASSERT_NEAR (first[n], 1.0f - (float) (n + 1) / (float) c.fade, 1.0e-5f) << n;
+        for (size_t n = c.zeroFrom; n < 384; ++n)
+            ASSERT_EQ (first[n], 0.0f) << n;
+
+        // The swap at sample 384 restarts the circuits once; the legacy circuit fades in.
+        EXPECT_EQ (circuits.restarts, 1);
+        EXPECT_TRUE (circuitSwitch.isLegacyCircuitActive());
+        for (size_t n = 384; n < 512; ++n)
+            ASSERT_NEAR (first[n], 2.0f * (float) (n - 383) / (float) c.fade, 2.0e-5f) << n;
+
+        const auto second = circuits.process (circuitSwitch, 512, true);
+        for (size_t n = 0; n < c.fadeInEndNextBlock; ++n)
+            ASSERT_NEAR (second[n], 2.0f * (float) (n + 512 - 383) / (float) c.fade, 2.0e-5f) << n;
+        for (size_t n = c.fadeInEndNextBlock; n < 512; ++n)
+            ASSERT_EQ (second[n], 2.0f) << n;
+        EXPECT_EQ (circuitSwitch.getGain(), 1.0f);
+
+        // Steady again: one run for the whole block.
+        const int runsBefore = circuits.runs;
+        EXPECT_EQ (circuits.process (circuitSwitch, 512, true), std::vector<float> (512, 2.0f));
+        EXPECT_EQ (circuits.runs, runsBefore + 1);
+        EXPECT_EQ (circuits.restarts, 1);
+    }
+}
+
+TEST (CircuitSwitch, RevertedRequestRampsBackWithoutASwapAndPreparationEndsAFade)
+{
+    CircuitSwitch circuitSwitch;
+    FakeCircuits circuits;
+    circuitSwitch.prepare (48000.0, false);
+
+    const auto down = circuits.process (circuitSwitch, 128, true);
+    EXPECT_NEAR (down[127], 1.0f - 128.0f / 384.0f, 1.0e-5f);
+
+    // A new full-length ramp from the present gain, with no swap and no restart.
+    const auto up = circuits.process (circuitSwitch, 1024, false);
+    EXPECT_FALSE (circuitSwitch.isLegacyCircuitActive());
+    EXPECT_EQ (circuits.restarts, 0);
+    const float start = 1.0f - 128.0f / 384.0f;
+    for (size_t n = 0; n < 384; ++n)
+        ASSERT_NEAR (up[n], start + (1.0f - start) * (float) (n + 1) / 384.0f, 1.0e-5f) << n;
+    for (size_t n = 384; n < up.size(); ++n)
+        ASSERT_EQ (up[n], 1.0f) << n;
+
+    // An empty block during a fade does nothing; preparation adopts the request at once.
+    circuits.process (circuitSwitch, 64, true);
+    const float midFade = circuitSwitch.getGain();
+    EXPECT_TRUE (circuits.process (circuitSwitch, 0, true).empty());
+    EXPECT_EQ (circuitSwitch.getGain(), midFade);
+
+    circuitSwitch.prepare (48000.0, true);
+    EXPECT_TRUE (circuitSwitch.isLegacyCircuitActive());
+    EXPECT_EQ (circuitSwitch.getGain(), 1.0f);
+    EXPECT_EQ (circuits.process (circuitSwitch, 100, true), std::vector<float> (100, 2.0f));
+    EXPECT_EQ (circuits.restarts, 0);
+}
+
+} // namespace vorn
