@@ -2,6 +2,8 @@
 
 #include "circuits/SoftLimit.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <complex>
 
 namespace vorn

@@ -46,9 +46,9 @@ void PhaseNetwork::prepare (double newSampleRate, int newMaxBlockSize, const Con
     maxBlockSize = std::max (newMaxBlockSize, 1);
 
     kernelInput.setSize (2, maxBlockSize);
-    controlBuffer.setSize (2, maxBlockSize);
+    hostSampleControls.resize ((size_t) maxBlockSize);
 
-    oversampler.initProcessing ((size_t) maxBlockSize);
+    oversampler.prepare (maxBlockSize);
 
     // The oversampling filters leave a fractional latency. The host is told the next whole
     // number of samples; the rest is made up at the oversampled rate, where it is a whole number
@@ -111,23 +111,12 @@ void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& tar
 
 void PhaseNetwork::processPiece (float* left, float* right, int count, LinearSmoothedValue<double>& monoGain) noexcept
 {
-    // The fixed second-order stage: band-pass against direct signal, an all-pass-like stage with
-    // a gain near 0.665 whose phase turns from +180 degrees at DC to -180 degrees.
-    constexpr double bandPassWeight = 1.8182979810886786;
-    constexpr double directWeight = 0.6644518272425249;
-
-    // The output stage of the side: gain 1.5 at DC, about 1.498 at high frequencies.
-    constexpr double sideHighPassWeight = 6.016666666666667;
-    constexpr double sideDirectWeight = 3.01;
-    constexpr double sideDivisor = 2.006666666666667;
-
     float* sideDrive = kernelInput.getWritePointer (0);
     float* midIn = kernelInput.getWritePointer (1);
-    float* gainControl = controlBuffer.getWritePointer (0);
-    float* separationControl = controlBuffer.getWritePointer (1);
+    HostSampleControls* controls = hostSampleControls.data();
 
-    // Host-rate pass: the gained mid takes the direct path; the side drive and the mid go up to
-    // the oversampled rate.
+    // Host-rate pass: every glide takes its step; the gained mid takes the direct path; the side
+    // drive and the mid go up to the oversampled rate.
     for (int j = 0; j < count; ++j)
     {
         const double gain = gainSmoothed.getNextValue() * gainPerKnobUnit;
@@ -137,22 +126,11 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, LinearSmo
 
         sideDrive[j] = (float) (gainedMid * separation);
         midIn[j] = x;
-        gainControl[j] = (float) gain;
-        separationControl[j] = (float) separation;
 
         left[j] = directPath.writeAndRead (0, gainedMid);
         directPath.advance();
-    }
 
-    juce::dsp::AudioBlock<float> kernelBlock (kernelInput.getArrayOfWritePointers(), 2, 0, (size_t) count);
-    auto upsampled = oversampler.processSamplesUp (kernelBlock);
-    float* sideUp = upsampled.getChannelPointer (0);
-    float* midUp = upsampled.getChannelPointer (1);
-
-    // Oversampled pass: the network and the limiters. The controls hold for the four
-    // oversampled samples of one host sample.
-    for (int j = 0; j < count; ++j)
-    {
+        // The RC coefficients (two divisions) are recomputed only when a knob has moved.
         const double low = lowSmoothed.getNextValue();
         const double high = highSmoothed.getNextValue();
 
@@ -163,54 +141,21 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, LinearSmo
             network.setRcCoefficients (low, high);
         }
 
-        const double headroom = headroomSmoothed.getNextValue();
-        const double mono = monoGain.getNextValue();
-        const double gain = gainControl[j];
-        const double separation = separationControl[j];
-
-        for (int k = oversamplingFactor * j; k < oversamplingFactor * (j + 1); ++k)
-        {
-            const double x = midUp[k];
-            const double linear = x * gain;
-
-            // Input stage before the gain, gain stage after it; only their corrections are
-            // blended in, so headroom off leaves the circuit exactly linear.
-            const double midCorrection = (softLimit (softLimit (x, headroom::inputStageLevel) * gain, headroom::gainStageLevel) - linear) * headroom;
-            const double mid = linear + midCorrection;
-            const double drive = (sideUp[k] + midCorrection * separation) * mono;
-
-            const double bandPassed = network.processBandPass (drive);
-            const double fixedStage = bandPassed * bandPassWeight - drive * directWeight;
-
-            const double lowHighPass = onePoleHighPass (fixedStage, network.lowCoefficient, network.lowStageState);
-            const double lowAllPass = 2.0 * lowHighPass - fixedStage;
-
-            const double highHighPass = onePoleHighPass (lowAllPass, network.highCoefficient, network.highStageState);
-            const double side = (highHighPass * sideHighPassWeight - lowAllPass * sideDirectWeight) / sideDivisor;
-
-            const double rightRaw = mid - side;
-            const double rightCorrection = (softLimit (rightRaw, headroom::outputLevel) - rightRaw) * headroom;
-            const double leftRaw = side + mid - rightCorrection;
-            const double leftCorrection = (softLimit (leftRaw, headroom::outputLevel) - leftRaw) * headroom * 0.5;
-
-            auto sideOut = (float) (side - rightCorrection + leftCorrection);
-            auto midCorrectionOut = (float) (leftCorrection + midCorrection);
-
-            if (subSampleDelayLength > 0)
-            {
-                std::swap (sideOut, subSampleDelay[1][subSampleDelayPos]);
-                std::swap (midCorrectionOut, subSampleDelay[0][subSampleDelayPos]);
-
-                if (++subSampleDelayPos == subSampleDelayLength)
-                    subSampleDelayPos = 0;
-            }
-
-            sideUp[k] = sideOut;
-            midUp[k] = midCorrectionOut;
-        }
+        controls[j] = { (float) gain, (float) separation, headroomSmoothed.getNextValue(), monoGain.getNextValue(),
+                        network.lowCoefficient, network.highCoefficient };
     }
 
-    oversampler.processSamplesDown (kernelBlock);
+    oversampler.processUp (kernelInput.getArrayOfReadPointers(), count);
+    float* sideUp = oversampler.getOversampled (0);
+    float* midUp = oversampler.getOversampled (1);
+
+    for (int start = 0; start < count; start += networkRun)
+    {
+        const int run = std::min (networkRun, count - start);
+        runNetwork (sideUp + oversamplingFactor * start, midUp + oversamplingFactor * start, controls + start, run);
+    }
+
+    oversampler.processDown (kernelInput.getArrayOfWritePointers(), count);
 
     // Left and right: the delayed gained mid with the oversampled side and mid correction.
     const float* sideOutput = kernelInput.getReadPointer (0);
@@ -222,6 +167,114 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, LinearSmo
         left[j] = base + sideOutput[j];
         right[j] = base - sideOutput[j];
     }
+}
+
+void PhaseNetwork::runNetwork (float* side, float* mid, const HostSampleControls* controls, int numHostSamples) noexcept
+{
+    // The fixed second-order stage: band-pass against direct signal, an all-pass-like stage with
+    // a gain near 0.665 whose phase turns from +180 degrees at DC to -180 degrees.
+    constexpr double bandPassWeight = 1.8182979810886786;
+    constexpr double directWeight = 0.6644518272425249;
+
+    // The output stage of the side: gain 1.5 at DC, about 1.498 at high frequencies.
+    constexpr double sideHighPassWeight = 6.016666666666667;
+    constexpr double sideDirectWeight = 3.01;
+    constexpr double sideDivisor = 2.006666666666667;
+
+    constexpr int n = oversamplingFactor;
+
+    // Before the recursion: the input and gain stages' limiters, whose corrections are blended in
+    // by the headroom, so that headroom off leaves the circuit exactly linear; and the drive of
+    // the phase network.
+    for (int j = 0; j < numHostSamples; ++j)
+    {
+        const auto& c = controls[j];
+        const double gain = c.gain;
+        const double separation = c.separation;
+
+        for (int k = n * j; k < n * (j + 1); ++k)
+        {
+            const double x = mid[k];
+            const double linear = x * gain;
+            const double midCorrection = (softLimit (softLimit (x, headroom::inputStageLevel) * gain, headroom::gainStageLevel) - linear) * c.headroom;
+
+            runMid[k] = linear + midCorrection;
+            runMidCorrection[k] = midCorrection;
+            runDrive[k] = (side[k] + midCorrection * separation) * c.mono;
+        }
+    }
+
+    // The recursion: band-pass, fixed stage, the two RC all-pass stages, and the side they make.
+    {
+        PhaseNetworkState state = network;
+
+        for (int j = 0; j < numHostSamples; ++j)
+        {
+            const double lowCoefficient = controls[j].lowCoefficient;
+            const double highCoefficient = controls[j].highCoefficient;
+
+            for (int k = n * j; k < n * (j + 1); ++k)
+            {
+                const double drive = runDrive[k];
+                const double bandPassed = state.processBandPass (drive);
+                const double fixedStage = bandPassed * bandPassWeight - drive * directWeight;
+
+                const double lowHighPass = onePoleHighPass (fixedStage, lowCoefficient, state.lowStageState);
+                const double lowAllPass = 2.0 * lowHighPass - fixedStage;
+
+                const double highHighPass = onePoleHighPass (lowAllPass, highCoefficient, state.highStageState);
+                runSide[k] = (highHighPass * sideHighPassWeight - lowAllPass * sideDirectWeight) / sideDivisor;
+            }
+        }
+
+        network.bandS1 = state.bandS1;
+        network.bandS2 = state.bandS2;
+        network.lowStageState = state.lowStageState;
+        network.highStageState = state.highStageState;
+    }
+
+    // After the recursion: the output limiters, then the side output and the mid correction,
+    // held back by the sub-sample delay, in place of the signals that went up.
+    float delayedSide[n], delayedMid[n];
+    std::copy (subSampleDelay[1], subSampleDelay[1] + n, delayedSide);
+    std::copy (subSampleDelay[0], subSampleDelay[0] + n, delayedMid);
+    int delayPos = subSampleDelayPos;
+    const int delayLength = subSampleDelayLength;
+
+    for (int j = 0; j < numHostSamples; ++j)
+    {
+        const double h = controls[j].headroom;
+
+        for (int k = n * j; k < n * (j + 1); ++k)
+        {
+            const double s = runSide[k];
+            const double m = runMid[k];
+
+            const double rightRaw = m - s;
+            const double rightCorrection = (softLimit (rightRaw, headroom::outputLevel) - rightRaw) * h;
+            const double leftRaw = s + m - rightCorrection;
+            const double leftCorrection = (softLimit (leftRaw, headroom::outputLevel) - leftRaw) * h * 0.5;
+
+            auto sideOut = (float) (s - rightCorrection + leftCorrection);
+            auto midCorrectionOut = (float) (leftCorrection + runMidCorrection[k]);
+
+            if (delayLength > 0)
+            {
+                std::swap (sideOut, delayedSide[delayPos]);
+                std::swap (midCorrectionOut, delayedMid[delayPos]);
+
+                if (++delayPos == delayLength)
+                    delayPos = 0;
+            }
+
+            side[k] = sideOut;
+            mid[k] = midCorrectionOut;
+        }
+    }
+
+    std::copy (delayedSide, delayedSide + n, subSampleDelay[1]);
+    std::copy (delayedMid, delayedMid + n, subSampleDelay[0]);
+    subSampleDelayPos = delayPos;
 }
 
 } // namespace vorn

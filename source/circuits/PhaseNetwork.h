@@ -1,12 +1,13 @@
 #pragma once
 
 #include "circuits/PhaseNetworkState.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/Smoothing.h"
 #include "processing/LatencyDelay.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
+#include <vector>
 
 namespace vorn
 {
@@ -63,11 +64,25 @@ public:
     /** The gain knob's scale: position 3.5825028 is unity gain. */
     static constexpr double gainPerKnobUnit = 0.2791344667697063;
 
-    /** The network runs at this many times the host rate (the oversampler's factor exponent 2). */
-    static constexpr int oversamplingFactor = 4;
+    /** The network runs at this many times the host rate. */
+    static constexpr int oversamplingFactor = HalfBandOversampler::factor;
 
 private:
+    /** What holds for the four oversampled samples of one host sample. */
+    struct HostSampleControls
+    {
+        // The network sees the gain and separation factors in single precision. They are kept as
+        // floats: GCC 12's vectoriser has been seen to drop a double's round trip through float.
+        float gain;
+        float separation;
+        double headroom;          // 0 linear ... 1 fully limited
+        double mono;              // 1 stereo ... 0 mono
+        double lowCoefficient;    // the RC stages' coefficients
+        double highCoefficient;
+    };
+
     void processPiece (float* left, float* right, int count, LinearSmoothedValue<double>& monoGain) noexcept;
+    void runNetwork (float* side, float* mid, const HostSampleControls* controls, int numHostSamples) noexcept;
 
     double sampleRate = 48000.0;
     int maxBlockSize = 1;
@@ -82,14 +97,25 @@ private:
     double lastLow = -1.0;
     double lastHigh = -1.0;
 
-    // Per host sample of a piece: the gain factor (channel 0) and the separation factor (1).
-    juce::AudioBuffer<float> controlBuffer;
+    // The controls of each host sample of a piece.
+    std::vector<HostSampleControls> hostSampleControls;
 
     // The pair of signals that crosses the oversampler: side drive and mid going up, side output
     // and mid correction coming down.
     juce::AudioBuffer<float> kernelInput;
 
-    juce::dsp::Oversampling<float> oversampler { 2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false };
+    // JUCE's 4x half-band FIR oversampler (filterHalfBandFIREquiripple at maximum quality),
+    // bit for bit, with its fractional latency.
+    HalfBandOversampler oversampler;
+
+    // The network works through the oversampled block in runs of this many host samples, in
+    // three passes over each run: the input and gain limiters with the drive, then the recursion
+    // with the side it makes, then the output limiters. The recursion is what bounds the speed;
+    // alone in its loop, nothing else waits on it. These hold a run's signals in between.
+    static constexpr int networkRun = 64;
+    static constexpr int networkRunOversampled = networkRun * oversamplingFactor;
+    double runMid[networkRunOversampled], runMidCorrection[networkRunOversampled];
+    double runDrive[networkRunOversampled], runSide[networkRunOversampled];
 
     // The oversampler leaves half a host sample of fractional latency; these slots, at the
     // oversampled rate, make it up to a whole host sample. Row 0 carries the mid correction,

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace vorn
+{
+
+/** Four times oversampling of two channels by two cascaded 2x half-band FIR stages.
+
+    The filters are JUCE's own: juce::dsp::Oversampling with filterHalfBandFIREquiripple at
+    maximum quality designs them with juce::dsp::FilterDesign, and so does this class, with the
+    same arguments. Every output sample is computed with the same arithmetic in the same order, so
+    the result is bit for bit that of juce::dsp::Oversampling, with the same latency; only the
+    work around the arithmetic differs. JUCE's stages compute one output at a time with one
+    accumulator and shift their whole history every sample. Here each stage keeps its history in
+    one contiguous run that moves once per block, skips the taps that are zero, and computes many
+    consecutive outputs side by side in independent accumulators, which the compiler turns into
+    vector arithmetic on any 64-bit x86 machine.
+
+    Up-sampling fills the oversampled block of each channel, which the caller may change in place
+    before down-sampling brings it back to the host rate. */
+class HalfBandOversampler
+{
+public:
+    static constexpr int numChannels = 2;
+    static constexpr int factor = 4;
+
+    /** Designs the four filters. */
+    HalfBandOversampler();
+
+    /** Sizes every buffer for blocks of up to maxBlockSize host samples and silences the
+        filters. The only place that allocates. */
+    void prepare (int maxBlockSize);
+
+    /** Silences the filters without allocating. */
+    void reset() noexcept;
+
+    /** The latency of the round trip in host samples, as juce::dsp::Oversampling reports it:
+        59.5 with these filters. */
+    float getLatencyInSamples() const noexcept { return latency; }
+
+    /** Raises numSamples samples (at most the prepared block size) of each channel to four times
+        as many, into the oversampled block. */
+    void processUp (const float* const* input, int numSamples) noexcept;
+
+    /** The oversampled block of a channel: 4 x numSamples samples after processUp. */
+    float* getOversampled (int channel) noexcept { return channels[(std::size_t) channel].oversampled.data(); }
+
+    /** Brings the oversampled block of each channel back to numSamples samples, the count of the
+        last processUp. */
+    void processDown (float* const* output, int numSamples) noexcept;
+
+    /** A half-band filter as JUCE designs it, reduced to the taps that its outputs use. */
+    struct HalfBandFilter
+    {
+        HalfBandFilter (float normalisedTransitionWidth, float stopbandAmplitudeDb);
+
+        std::vector<float> pairTaps;   // the taps at even positions 0, 2, ... below the centre
+        float centreTap = 0.0f;        // the middle tap (0.5)
+        int span = 0;                  // how many input samples a pair sum reaches over
+        int order = 0;                 // the filter order, taps minus one
+    };
+
+private:
+    /** One 2x up-sampling stage of one channel. Its history holds twice the input, as JUCE's. */
+    struct UpStage
+    {
+        void prepare (const HalfBandFilter&, int maxInput);
+        void reset() noexcept;
+        void process (const float* input, float* output, int numInput) noexcept;
+
+        const HalfBandFilter* filter = nullptr;
+        std::vector<float> history;
+    };
+
+    /** One 2x down-sampling stage of one channel: the even samples through the pair taps, the odd
+        ones through the centre tap's delay. */
+    struct DownStage
+    {
+        void prepare (const HalfBandFilter&, int maxOutput);
+        void reset() noexcept;
+        void process (const float* input, float* output, int numOutput) noexcept;
+
+        const HalfBandFilter* filter = nullptr;
+        std::vector<float> evenHistory, oddHistory;
+    };
+
+    struct Channel
+    {
+        UpStage up1, up2;
+        DownStage down2, down1;
+        std::vector<float> twiceRate, oversampled;
+    };
+
+    HalfBandFilter up1Filter, down1Filter, up2Filter, down2Filter;
+    float latency = 0.0f;
+    std::array<Channel, numChannels> channels;
+};
+
+} // namespace vorn
