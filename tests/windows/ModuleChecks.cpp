@@ -42,12 +42,10 @@ namespace
 // The plug-in delays every path by its oversampler's latency.
 constexpr int expectedLatency = 60;
 
-// Both modules are built from the same sources with the same compiler family and SSE2 arithmetic;
-// what may still differ is the last bit of a few C library functions (the filter design and
-// coefficient maths call sin, cos, tan, exp and pow), which reaches the output as float rounding.
-// A real fault (a wrong coefficient, a lost sample, a different circuit) is orders of magnitude
-// larger than this.
-constexpr float tolerance = 4.0e-6f;
+// Both modules are built from the same sources with the same compiler family, SSE2 arithmetic
+// and no contraction into fused multiply-adds: their audio is the same bit for bit. A difference
+// is a fault to be found (a C library function that rounds differently, code generation), never
+// a tolerance to be widened.
 
 //==================================================================================================
 struct Checker
@@ -243,7 +241,7 @@ Rendered renderCase (Module& module, const AudioCase& c, const Bytes* state)
     return result;
 }
 
-/** Output equal to the reference within float rounding, and not silent, so that equality means
+/** Output equal to the reference bit for bit, and not silent, so that equality means
     something. */
 void compareAudio (Checker& check, const std::string& name, const std::vector<float>& output, const std::vector<float>& reference)
 {
@@ -251,13 +249,12 @@ void compareAudio (Checker& check, const std::string& name, const std::vector<fl
         return;
 
     float largest = 0.0f, peak = 0.0f;
-    size_t outside = 0, inexact = 0;
+    size_t inexact = 0;
     for (size_t i = 0; i < output.size(); ++i)
     {
         const float difference = std::abs (output[i] - reference[i]);
         largest = std::max (largest, difference);
         peak = std::max (peak, std::abs (reference[i]));
-        outside += difference > tolerance ? 1 : 0;
         inexact += output[i] != reference[i] ? 1 : 0;
     }
 
@@ -265,7 +262,7 @@ void compareAudio (Checker& check, const std::string& name, const std::vector<fl
     summary << name << ": " << inexact << " of " << output.size() << " samples differ from the Linux module's, largest difference "
             << largest;
     check.note (summary.str());
-    check.expect (outside == 0 && std::isfinite (largest), name + ": output equals the Linux module's within float rounding");
+    check.expect (inexact == 0, name + ": output equals the Linux module's bit for bit");
     check.expect (peak > 0.1f, name + ": the reference is not silence");
 }
 
