@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ExactComparison.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -24,7 +26,7 @@ struct ParameterRange
 
     juce::NormalisableRange<float> normalisableRange() const
     {
-        if (isSwitch || valueAtMidTravel == 0.5f * (start + end))
+        if (isSwitch || exactlyEqual (valueAtMidTravel, 0.5f * (start + end)))
             return { start, end, 0.0f, 1.0f };
 
         const float midProportion = (valueAtMidTravel - start) / (end - start);

@@ -1,5 +1,6 @@
 // The built module as a DAW sees it: loaded through JUCE's VST3 hosting from the bundle.
 
+#include "dsp/ExactComparison.h"
 #include "host/HostSession.h"
 
 #include <gtest/gtest.h>
@@ -93,8 +94,17 @@ TEST (Hosted, WhatTheHostSees)
     EXPECT_EQ (description.category, "Fx");
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
+
+    // The buses, as the instance has them. (The description's channel counts are not the place
+    // to look: a host may describe a module from its moduleinfo.json, without loading it, and
+    // JUCE's host then leaves them at 0.)
+    auto& plugin = session->plugin();
+    ASSERT_EQ (plugin.getBusCount (true), 1);
+    ASSERT_EQ (plugin.getBusCount (false), 1);
+    EXPECT_EQ (plugin.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin.getTotalNumOutputChannels(), 2);
 
     session->prepare (48000.0, 512);
     EXPECT_EQ (session->latencySamples(), latency);
@@ -190,7 +200,7 @@ TEST (Hosted, AudioEqualsTheInProcessProcessor)
         int differences = 0;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < input.getNumSamples(); ++i)
-                differences += hosted.getSample (ch, i) != reference.getSample (ch, i) ? 1 : 0;
+                differences += vorn::exactlyEqual (hosted.getSample (ch, i), reference.getSample (ch, i)) ? 0 : 1;
         EXPECT_EQ (differences, 0);
 
         // Not silence: the comparison means something.

@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "host/WavFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -63,9 +65,7 @@ namespace
     void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate, int bits)
     {
         file.deleteFile();
-        juce::WavAudioFormat wav;
-        auto* stream = file.createOutputStream().release();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, rate, (unsigned) samples.getNumChannels(), bits, {}, 0));
+        auto writer = vorn::host::createWavWriter (file.createOutputStream(), rate, samples.getNumChannels(), bits);
         ASSERT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
     }

@@ -6,6 +6,7 @@
 #include "Screenshot.h"
 
 #include "host/HostSession.h"
+#include "host/WavFiles.h"
 #include "shell/ParameterRanges.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -459,19 +460,14 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
 
                 writeAtomically (options.output, [&] (std::unique_ptr<juce::FileOutputStream> stream)
                 {
-                    juce::WavAudioFormat wav;
-                    std::unique_ptr<juce::OutputStream> base (stream.release());
-                    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (base.get(), rate, 2, options.bits, {}, 0));
-                    if (writer == nullptr)
-                        return false;
-                    base.release();   // the writer owns the stream now
-                    return writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
+                    auto writer = host::createWavWriter (std::move (stream), rate, 2, options.bits);
+                    return writer != nullptr && writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
                 });
 
                 // The mono sum should give back the input's mid: gained in the 245F network, as it
                 // is in the legacy network and in bypass.
-                const bool legacy = runsLegacyCircuit (*session);
-                const double gain = options.bypass || legacy ? 1.0 : ownUnitValue (*session, "gain") * gainPerKnobUnit;
+                const bool gained = ! options.bypass && ! runsLegacyCircuit (*session);
+                const double gain = gained ? ownUnitValue (*session, "gain") * gainPerKnobUnit : 1.0;
                 std::vector<float> reference ((size_t) outLength, 0.0f);
                 for (int i = 0; i < length; ++i)
                 {
@@ -489,7 +485,7 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
                     std::cout << "  " << names[c] << "  peak " << juce::String (decibels (report.peak[c]), 1) << " dBFS, RMS "
                               << juce::String (decibels (report.rms[c]), 1) << " dBFS\n";
                 std::cout << "  Correlation of left and right: " << juce::String (report.correlation, 3) << "\n"
-                          << "  Mono sum (L + R) / 2 against the input's " << (gain == 1.0 ? "mid" : "gained mid") << ": largest difference "
+                          << "  Mono sum (L + R) / 2 against the input's " << (gained ? "gained mid" : "mid") << ": largest difference "
                           << juce::String (decibels (report.monoDeviation), 1) << " dBFS ("
                           << juce::String (decibels (report.monoDeviation) - decibels (report.referenceMidRms), 1) << " dB below the mid's RMS)\n";
             }
