@@ -254,6 +254,73 @@ TEST (State, ForeignOrDamagedBlocksChangeNothing)
     EXPECT_EQ (test::stateOf (p), before);
 }
 
+TEST (State, HugeAndDeeplyNestedStatesAreRefusedBeforeParsing)
+{
+    // A stored block as the plug-in writes one, from text that is never parsed on the way (the
+    // deepest of these would exhaust the stack of any XML reader that recurses).
+    auto rawBlock = [] (const std::string& text)
+    {
+        juce::MemoryBlock block;
+        const auto length = (juce::uint32) text.size();
+        block.append ("VC2!", 4);
+        const juce::uint32 littleEndianLength = juce::ByteOrder::swapIfBigEndian (length);
+        block.append (&littleEndianLength, 4);
+        block.append (text.data(), text.size());
+        block.append ("", 1);
+        return block;
+    };
+
+    // Settings and the legacy circuit that a parsed state would bring in, and a depth of nested
+    // unknown children, in all 1 + depth levels.
+    auto stateText = [] (int nestedDepth, size_t padding, const char* openTag = "<a>")
+    {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VORN_TEVRAN_STEREO circuitRevision=\"1\">"
+                           "<PARAM id=\"width\" value=\"12\"/>";
+        for (int i = 0; i < nestedDepth; ++i)
+            text += openTag;
+        for (int i = 0; i < nestedDepth; ++i)
+            text += "</a>";
+        text += "</VORN_TEVRAN_STEREO>";
+        text.append (padding, ' ');
+        return text;
+    };
+
+    struct Case { const char* what; std::string text; bool accepted; };
+    const size_t bound = 1 << 20;
+    const size_t small = stateText (0, 0).size();
+    auto withMarkup = stateText (0, 0);
+    withMarkup.insert (withMarkup.find ("<PARAM"), "<!-- <a><a> --><![CDATA[<b><b>]]>");
+    const Case cases[] = {
+        { "our own kind of state", stateText (0, 0), true },
+        { "64 levels deep", stateText (63, 0), true },
+        { "65 levels deep", stateText (64, 0), false },
+        { "100,000 levels deep", stateText (99999, 0), false },
+        { "100 levels whose quoted values look like closing tags", stateText (100, 0, "<a q=\"/>\" r='</a>'>"), false },
+        { "comments and CDATA that look like tags", withMarkup, true },
+        { "exactly a megabyte of text", stateText (0, bound - small), true },
+        { "a byte more", stateText (0, bound - small + 1), false },
+        { "twenty megabytes", stateText (0, 20 * bound), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Processor p;
+        const auto before = test::stateOf (p);
+        test::load (p, rawBlock (c.text));
+
+        if (c.accepted)
+        {
+            EXPECT_TRUE (p.useLegacyCircuit.load()) << c.what;
+            EXPECT_EQ (test::parameterValue (p, "width"), 12.0f) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (test::stateOf (p), before) << c.what;
+            EXPECT_FALSE (p.useLegacyCircuit.load()) << c.what;
+        }
+    }
+}
+
 TEST (State, UnknownParamChildrenSurviveTheNextSave)
 {
     Processor p;

@@ -107,6 +107,11 @@ void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& tar
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
         processPiece (left + start, right + start, std::min (maxBlockSize, numSamples - start), monoGain);
+
+    // Input so large that the arithmetic overflowed has left the network holding infinities or
+    // NaN, which it would never shake off: it starts again from rest with the next block.
+    if (! network.statesAreFinite())
+        restart();
 }
 
 void PhaseNetwork::processPiece (float* left, float* right, int count, LinearSmoothedValue<double>& monoGain) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace vorn
 {
 
@@ -27,6 +29,13 @@ struct PhaseNetworkState
 
     /** Sets both RC coefficients from the knob positions (0 to 10). */
     void setRcCoefficients (double low, double high) noexcept;
+
+    /** Whether every state holds a number. Finite input keeps them so unless it is so large
+        that the arithmetic overflows; a state that does not would never recover. */
+    bool statesAreFinite() const noexcept
+    {
+        return std::isfinite (bandS1) && std::isfinite (bandS2) && std::isfinite (lowStageState) && std::isfinite (highStageState);
+    }
 
     double processBandPass (double input) noexcept
     {

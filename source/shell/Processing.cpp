@@ -1,5 +1,7 @@
 #include "shell/Processor.h"
 
+#include "processing/NonFiniteInput.h"
+
 namespace vorn
 {
 
@@ -60,6 +62,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     // Recorded in every processed block, so that the host's bypass can take over at any block.
     bypassDelay.record (buffer);
 
+    silenceNonFiniteSamples (buffer);
     runCircuits (buffer, readControls());
 }
 
@@ -80,10 +83,12 @@ void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::Mi
     {
         auto piece = pieceOf (buffer, pos, std::min (maxBlockSize, buffer.getNumSamples() - pos));
 
+        // The bypass passes the input as it is, whatever it holds.
         bypassDelay.exchange (piece);
 
         // The circuits keep running unheard, so that leaving bypass needs no warm-up and a
         // circuit switch requested meanwhile completes.
+        silenceNonFiniteSamples (piece);
         runCircuits (piece, controls);
 
         bypassDelay.copyDelayedInto (piece);

@@ -1,6 +1,7 @@
 #include "shell/Processor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vorn
 {
@@ -12,9 +13,91 @@ namespace
     constexpr int legacyCircuitRevision = 1;
     constexpr int phaseNetworkRevision = 2;
 
-    /** Whether JUCE's XML reader can be trusted with the text of a stored block. Two kinds of
-        damage make it misbehave, so such a state is turned away before it is parsed:
-        - broken multi-byte UTF-8 sequences, past which it reads beyond the end of the text;
+    // Bounds on what a state may cost before it is parsed. Our own states are two levels deep
+    // (the tree and its PARAM children) and under a kilobyte; a state is whatever a project file
+    // holds, and project files travel. JUCE's XML reader recurses once per level, so a state
+    // nested tens of thousands of levels deep would exhaust the stack of the host's thread: 64
+    // levels is far beyond any state of ours and costs a few kilobytes of stack. A megabyte of
+    // text is a thousand times our largest state, and parsing it takes milliseconds.
+    constexpr int maxStoredTextBytes = 1 << 20;
+    constexpr int maxElementDepth = 64;
+
+    /** How deep the elements of XML text nest, counted the way the reader descends: an element
+        opens at '<' and a name, and closes at "</" or "/>"; quoted attribute values, comments,
+        CDATA sections, processing instructions and declarations open nothing. Stops counting
+        once the depth passes `limit`. */
+    int elementDepth (const char* text, int length, int limit)
+    {
+        auto startsWith = [&] (int at, const char* prefix)
+        {
+            const auto n = (int) std::strlen (prefix);
+            return at + n <= length && std::memcmp (text + at, prefix, (size_t) n) == 0;
+        };
+
+        auto skipPast = [&] (int from, const char* end)
+        {
+            for (int i = from; i < length; ++i)
+                if (startsWith (i, end))
+                    return i + (int) std::strlen (end);
+            return length;
+        };
+
+        int depth = 0, deepest = 0;
+
+        for (int i = 0; i < length;)
+        {
+            if (text[i] != '<')
+            {
+                ++i;
+                continue;
+            }
+
+            if (startsWith (i, "<!--"))
+                i = skipPast (i + 4, "-->");
+            else if (startsWith (i, "<![CDATA["))
+                i = skipPast (i + 9, "]]>");
+            else if (startsWith (i, "<?"))
+                i = skipPast (i + 2, "?>");
+            else if (startsWith (i, "<!"))
+                i = skipPast (i + 2, ">");
+            else if (startsWith (i, "</"))
+            {
+                depth = std::max (depth - 1, 0);
+                i = skipPast (i + 2, ">");
+            }
+            else
+            {
+                deepest = std::max (deepest, ++depth);
+                if (deepest > limit)
+                    return deepest;
+
+                // The rest of the tag, with its attributes; it may close the element at once.
+                char quote = 0;
+                for (++i; i < length; ++i)
+                {
+                    if (quote != 0)
+                        quote = text[i] == quote ? 0 : quote;
+                    else if (text[i] == '"' || text[i] == '\'')
+                        quote = text[i];
+                    else if (text[i] == '>')
+                        break;
+                }
+
+                if (i < length && text[i - 1] == '/')
+                    depth = std::max (depth - 1, 0);
+
+                ++i;
+            }
+        }
+
+        return deepest;
+    }
+
+    /** Whether JUCE's XML reader can be trusted with the text of a stored block. Some states are
+        turned away before they are parsed:
+        - text beyond the size bound, or elements nested beyond the depth bound (above);
+        - broken multi-byte UTF-8 sequences, past which the reader reads beyond the end of the
+          text;
         - a processing instruction ("<?...?>") inside the element followed by text, on which it
           loops for ever. The product never writes one there: only the declaration before the
           element is ours.
@@ -26,8 +109,13 @@ namespace
         if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
             return true;
 
+        // The text the reader would parse: the length field, cut to the bytes present. (A length
+        // with its top bit set reads as negative, and the reader refuses it by itself.)
         const auto* text = static_cast<const char*> (data) + 8;
         const int length = juce::jmin (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4));
+
+        if (length > maxStoredTextBytes || elementDepth (text, std::max (length, 0), maxElementDepth) > maxElementDepth)
+            return false;
 
         // Checked piece by piece between zero bytes, where the validity check stops; the reader
         // itself stops at the first one.

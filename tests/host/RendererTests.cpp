@@ -266,6 +266,47 @@ TEST_F (Renderer, ReferenceRendersThroughTheModuleAreBitIdentical)
     }
 }
 
+TEST_F (Renderer, SamplesThatAreNotNumbersAreReported)
+{
+    // A float file with a NaN and an infinity in it: the render is written and finite (the
+    // plug-in takes them as silence), the report says where they were, and the exit code says
+    // that something was wrong. Bypassed, they pass through to the output and are reported there.
+    auto samples = tone (2, 9600, 48000.0);
+    samples.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
+    samples.setSample (1, 2000, -std::numeric_limits<float>::infinity());
+    writeWav (file ("broken.wav"), samples, 48000.0, 32);
+
+    struct Case { const char* bypass; const char* report; bool outputFinite; };
+    const Case cases[] = {
+        { "", "input 2, the first at sample 1000 (0.021 s, left); output none", true },
+        { "--bypass", "input 2, the first at sample 1000 (0.021 s, left); output 2, the first at sample 1000 (0.021 s, left)", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray args { "broken.wav", "-o", "out.wav", "--bits", "32" };
+        if (*c.bypass != 0)
+            args.add (c.bypass);
+        const auto run = runRenderer (args, directory);
+        EXPECT_EQ (run.exitCode, 3) << run.output;
+        EXPECT_TRUE (run.output.contains (juce::String ("Samples that are not numbers (NaN or infinite): ") + c.report)) << run.output;
+        EXPECT_TRUE (run.output.contains ("holds samples that are not numbers")) << run.output;
+
+        const auto audio = readWav (file ("out.wav"));
+        ASSERT_EQ (audio.samples.getNumSamples(), 9600);
+        int nonFinite = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.samples.getNumSamples(); ++i)
+                nonFinite += std::isfinite (audio.samples.getSample (ch, i)) ? 0 : 1;
+        EXPECT_EQ (nonFinite, c.outputFinite ? 0 : 2);
+    }
+
+    // A clean render says so and ends with 0.
+    const auto clean = runRenderer ({ "-o", "clean.wav" }, directory);
+    EXPECT_EQ (clean.exitCode, 0) << clean.output;
+    EXPECT_TRUE (clean.output.contains ("Samples that are not numbers (NaN or infinite): input none; output none")) << clean.output;
+}
+
 TEST_F (Renderer, ErrorsLeaveNothingBehind)
 {
     file ("not-audio.wav").replaceWithText ("this is text, not audio");

@@ -10,6 +10,28 @@ double decibels (double linear)
     return linear > 1.0e-12 ? 20.0 * std::log10 (linear) : -240.0;
 }
 
+NonFiniteSamples findNonFinite (const juce::AudioBuffer<float>& audio)
+{
+    NonFiniteSamples found;
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            if (std::isfinite (audio.getSample (c, i)))
+                continue;
+
+            if (found.count++ == 0)
+            {
+                found.firstSample = i;
+                found.firstChannel = c;
+            }
+        }
+    }
+
+    return found;
+}
+
 Report analyse (const juce::AudioBuffer<float>& output, const std::vector<float>& referenceMid)
 {
     Report report;
@@ -21,6 +43,11 @@ Report analyse (const juce::AudioBuffer<float>& output, const std::vector<float>
 
     for (int i = 0; i < n; ++i)
     {
+        const double reference = i < (int) referenceMid.size() ? referenceMid[(size_t) i] : 0.0;
+
+        if (! std::isfinite (left[i]) || ! std::isfinite (right[i]) || ! std::isfinite (reference))
+            continue;
+
         const double l = left[i], r = right[i];
         report.peak[0] = std::max (report.peak[0], std::abs (left[i]));
         report.peak[1] = std::max (report.peak[1], std::abs (right[i]));
@@ -28,7 +55,6 @@ Report analyse (const juce::AudioBuffer<float>& output, const std::vector<float>
         sumSquares[1] += r * r;
         sumLR += l * r;
 
-        const double reference = i < (int) referenceMid.size() ? referenceMid[(size_t) i] : 0.0;
         sumRef += reference * reference;
         report.monoDeviation = std::max (report.monoDeviation, std::abs (0.5 * (l + r) - reference));
     }

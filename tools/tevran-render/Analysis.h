@@ -17,8 +17,20 @@ struct Report
     double referenceMidRms = 0.0;     // RMS of that reference mid
 };
 
+/** Samples that are not numbers (NaN, +Inf, -Inf) in a buffer: how many, and where the first
+    one is (its sample index and channel, -1 when there is none). */
+struct NonFiniteSamples
+{
+    juce::int64 count = 0;
+    int firstSample = -1;
+    int firstChannel = -1;
+};
+
+NonFiniteSamples findNonFinite (const juce::AudioBuffer<float>& audio);
+
 /** Measures the stereo output against the mid the mono sum should reproduce. Both buffers are
-    aligned (latency removed) and the reference has one channel. */
+    aligned (latency removed) and the reference has one channel. Samples that are not finite, in
+    the output or the reference, are left out of every figure. */
 Report analyse (const juce::AudioBuffer<float>& output, const std::vector<float>& referenceMid);
 
 /** Gain in decibels, with a floor for silence. */

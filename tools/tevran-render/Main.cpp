@@ -24,7 +24,7 @@ namespace
     // The gain knob's scale in the 245F network: position 3.5825028 is unity gain.
     constexpr double gainPerKnobUnit = 0.2791344667697063;
 
-    enum ExitCode { ok = 0, failure = 1, usageError = 2 };
+    enum ExitCode { ok = 0, failure = 1, usageError = 2, nonFiniteAudio = 3 };
 
     struct Options
     {
@@ -61,6 +61,9 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
   --no-render             load, apply settings, report, plot or save, but render no audio
   -q, --quiet             no progress output
   -h, --help              this text
+
+Exit codes: 0 done; 1 failed; 2 wrong usage; 3 rendered, but the input or the output holds
+samples that are not numbers (NaN or infinite), as the report says.
 )";
 
     struct UsageError
@@ -388,6 +391,7 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
 
         try
         {
+            bool renderHeldNonFinite = false;
             double rate = options.demoRate;
             juce::AudioBuffer<float> input;
             if (options.render)
@@ -488,6 +492,22 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
                           << "  Mono sum (L + R) / 2 against the input's " << (gained ? "gained mid" : "mid") << ": largest difference "
                           << juce::String (decibels (report.monoDeviation), 1) << " dBFS ("
                           << juce::String (decibels (report.monoDeviation) - decibels (report.referenceMidRms), 1) << " dB below the mid's RMS)\n";
+
+                // Samples that are not numbers are counted apart: left out of the figures above,
+                // and said here with where the first one is.
+                auto describe = [rate] (const NonFiniteSamples& found, int numChannels)
+                {
+                    if (found.count == 0)
+                        return juce::String ("none");
+                    const juce::String channel = numChannels == 1 ? "mono" : (found.firstChannel == 0 ? "left" : "right");
+                    return juce::String (found.count) + ", the first at sample " + juce::String (found.firstSample) + " ("
+                         + juce::String (found.firstSample / rate, 3) + " s, " + channel + ")";
+                };
+                const auto inputNonFinite = findNonFinite (input);
+                const auto outputNonFinite = findNonFinite (output);
+                std::cout << "  Samples that are not numbers (NaN or infinite): input " << describe (inputNonFinite, input.getNumChannels())
+                          << "; output " << describe (outputNonFinite, 2) << "\n";
+                renderHeldNonFinite = inputNonFinite.count > 0 || outputNonFinite.count > 0;
             }
 
             if (options.plot != juce::File())
@@ -504,6 +524,12 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
                 writeAtomically (options.screenshot, [&image] (std::unique_ptr<juce::FileOutputStream> stream)
                                  { return juce::PNGImageFormat().writeImageToStream (image, *stream); });
                 std::cout << "Window: " << options.screenshot.getFullPathName() << "\n";
+            }
+
+            if (renderHeldNonFinite)
+            {
+                std::cerr << "tevran-render: the input or the output holds samples that are not numbers (see the report)\n";
+                return nonFiniteAudio;
             }
 
             return ok;
