@@ -51,18 +51,39 @@ for stage in "${stages[@]}"; do
         asan|fuzz)
             if [ ! -f build-asan/.built-tests ] || [ "$stage" = asan ]; then
                 configure build-asan -DVORN_SANITIZERS=address,undefined -DVORN_BUILD_FUZZERS=ON
-                cmake --build build-asan --target vorn_tests vorn_state_fuzzer --parallel "$(nproc)"
+                cmake --build build-asan --target vorn_tests vorn_state_fuzzer vorn_module_state_fuzzer --parallel "$(nproc)"
                 touch build-asan/.built-tests
             fi
             if [ "$stage" = asan ]; then
                 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
                 (cd build-asan/tests && run_checked ./vorn_tests --gtest_color=no)
             else
-                echo "== libFuzzer on restored states (${VORN_FUZZ_SECONDS:-60} s) =="
-                corpus=build-asan/fuzz-corpus
-                mkdir -p "$corpus"
-                run_checked build-asan/tests/vorn_state_fuzzer -max_total_time="${VORN_FUZZ_SECONDS:-60}" -timeout=20 -artifact_prefix=build-asan/fuzz- \
-                    -dict=tests/fuzz/state.dict -print_final_stats=1 "$corpus" tests/fuzz/corpus
+                # Both targets at once, one per core: the processor's setStateInformation, and the
+                # built module's setState through JUCE's VST3 wrapper.
+                seconds=${VORN_FUZZ_SECONDS:-60}
+                echo "== libFuzzer on restored states, in-process and through the module ($seconds s) =="
+                mkdir -p build-asan/fuzz-corpus build-asan/fuzz-corpus-module
+                fuzz_one () {
+                    local name=$1 corpus=$2; shift 2
+                    run_checked "build-asan/tests/$name" -max_total_time="$seconds" -timeout=20 -artifact_prefix="build-asan/$name-" \
+                        -dict=tests/fuzz/state.dict -print_final_stats=1 "$corpus" "$@" > "build-asan/$name.log" 2>&1
+                }
+                set +e
+                fuzz_one vorn_state_fuzzer build-asan/fuzz-corpus tests/fuzz/corpus &
+                state_job=$!
+                fuzz_one vorn_module_state_fuzzer build-asan/fuzz-corpus-module tests/fuzz/corpus tests/fuzz/module-corpus &
+                module_job=$!
+                wait $state_job; state_status=$?
+                wait $module_job; module_status=$?
+                set -e
+                for name in vorn_state_fuzzer vorn_module_state_fuzzer; do
+                    echo "-- $name"
+                    grep -v -E "^#[0-9]+\s+(NEW|REDUCE|pulse)" "build-asan/$name.log" | tail -n 40
+                done
+                if [ $state_status -ne 0 ] || [ $module_status -ne 0 ]; then
+                    echo "*** a fuzzer failed: see its log above and its artefact in build-asan/"
+                    exit 1
+                fi
             fi ;;
         tsan)
             echo "== ThreadSanitizer =="

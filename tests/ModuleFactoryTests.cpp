@@ -8,6 +8,8 @@
 
 #include "ModuleClassIds.h"
 
+#include "public.sdk/source/common/memorystream.h"
+
 #if VORN_HAS_MODULEINFO_PARSER
  #include "public.sdk/source/vst/moduleinfo/moduleinfoparser.h"
 #endif
@@ -19,6 +21,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -265,4 +268,78 @@ TEST (Module, ModuleInfoAgreesWithTheFactory)
 
     factory2->release();
 #endif
+}
+
+TEST (Module, StateWhoseTrailerClaimsMoreThanItHoldsIsRefused)
+{
+    // JUCE's VST3 wrapper keeps data of its own in a trailer behind the plug-in's state:
+    // [state][int64 0][private data][int64 its size]["JUCEPrivateData"]. A trailer that claims more
+    // private data than the whole state holds (found by fuzzing the module's setState) is damage:
+    // the state is refused, nothing is read beyond it, and the instance keeps its settings.
+    LoadedModule module;
+    ASSERT_NE (module.factory, nullptr);
+    PClassInfo componentInfo {};
+    ASSERT_EQ (module.factory->getClassInfo (0, &componentInfo), kResultOk);
+    Vst::IComponent* component = nullptr;
+    ASSERT_EQ (module.factory->createInstance (componentInfo.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)), kResultOk);
+    ASSERT_EQ (component->initialize (nullptr), kResultOk);
+
+    auto stateOf = [component]
+    {
+        auto* stream = new MemoryStream();
+        EXPECT_EQ (component->getState (stream), kResultOk);
+        std::string bytes (stream->getData(), (size_t) stream->getSize());
+        stream->release();
+        return bytes;
+    };
+
+    auto load = [component] (const std::string& bytes)
+    {
+        auto* stream = new MemoryStream();
+        int32 written = 0;
+        stream->write (const_cast<char*> (bytes.data()), (int32) bytes.size(), &written);
+        stream->seek (0, IBStream::kIBSeekSet, nullptr);
+        component->setState (stream);
+        stream->release();
+    };
+
+    const auto fresh = stateOf();
+    const std::string magic = "JUCEPrivateData";
+    ASSERT_EQ (fresh.substr (fresh.size() - magic.size()), magic);
+
+    // A state that would change the circuit and a parameter, were it read.
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VORN_TEVRAN_STEREO circuitRevision=\"1\">"
+                            "<PARAM id=\"width\" value=\"12\"/></VORN_TEVRAN_STEREO>";
+    std::string state = "VC2!";
+    for (int b = 0; b < 4; ++b)
+        state += (char) ((xml.size() >> (8 * b)) & 0xff);
+    state += xml;
+    state += '\0';
+
+    auto withTrailer = [&] (std::uint64_t claimedSize)
+    {
+        std::string bytes = state + std::string (8, '\0') + "private";
+        for (int b = 0; b < 8; ++b)
+            bytes += (char) ((claimedSize >> (8 * b)) & 0xff);
+        return bytes + magic;
+    };
+
+    const std::uint64_t claims[] = { 7 + 200, 7 + 8 + state.size() + 1, (1ull << 32) + 7, 1ull << 63, ~0ull };
+    for (auto claim : claims)
+    {
+        load (withTrailer (claim));
+        EXPECT_EQ (stateOf(), fresh) << claim;
+    }
+
+    std::ifstream found (VORN_TEST_SOURCE_DIR "/fuzz/module-corpus/trailer-claims-too-much.state", std::ios::binary);
+    ASSERT_TRUE (found.good());
+    load (std::string (std::istreambuf_iterator<char> (found), {}));
+    EXPECT_EQ (stateOf(), fresh);
+
+    // The same state with an honest trailer loads.
+    load (withTrailer (7));
+    EXPECT_NE (stateOf(), fresh);
+
+    component->terminate();
+    component->release();
 }

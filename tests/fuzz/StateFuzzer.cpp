@@ -1,7 +1,11 @@
 // Fuzzes what a host may hand to setStateInformation. After any input the instance must still
 // save a state that loads back to the same settings, with every parameter a finite number in its
 // range, and must process audio without producing anything but finite samples.
+//
+// Two prepared instances serve every input (building them is what costs); each input starts from
+// a known state and a fresh preparation, so that it runs alone.
 
+#include "dsp/ExactComparison.h"
 #include "shell/ParameterRanges.h"
 #include "shell/Processor.h"
 
@@ -24,34 +28,51 @@ namespace
             fail (what);
     }
 
+    struct Instances
+    {
+        vorn::Processor fuzzed, reloaded;
+        juce::ValueTree knownState = fuzzed.parameters.copyState();
+    };
+
+    Instances* instances = nullptr;
+
+    /** Puts an instance back to a fresh one's settings and circuit, without a round through XML. */
+    void restoreKnownState (vorn::Processor& processor)
+    {
+        processor.parameters.replaceState (instances->knownState.createCopy());
+        processor.useLegacyCircuit = false;
+    }
+
     void checkSavedState (vorn::Processor& processor)
     {
-        juce::MemoryBlock saved;
-        processor.getStateInformation (saved);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-        check (xml != nullptr, "the saved state does not parse");
-        check (xml->hasTagName ("VORN_TEVRAN_STEREO"), "the saved state has another tag");
-        const int revision = xml->getIntAttribute ("circuitRevision");
-        check (revision == (processor.useLegacyCircuit ? 1 : 2), "the saved circuit revision is not the requested circuit");
-
         for (const auto& range : vorn::parameterRanges)
         {
             const float value = processor.parameters.getRawParameterValue (range.id)->load();
             check (std::isfinite (value) && value >= range.start && value <= range.end, "a parameter is not a number in its range");
         }
 
-        // The saved state loads back into a fresh instance with the same settings.
-        vorn::Processor reloaded;
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+
+        // The saved state loads into another instance, from a fresh one's tree (which carries no
+        // circuit revision): the revision it brings shows that it parsed, with our tag, and the
+        // settings must be the same.
+        auto& reloaded = instances->reloaded;
+        restoreKnownState (reloaded);
         reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+        const auto revision = reloaded.parameters.state.getProperty ("circuitRevision");
+        check (! revision.isVoid(), "the saved state does not load");
+        check ((int) revision == (processor.useLegacyCircuit ? 1 : 2), "the saved circuit revision is not the requested circuit");
         check (reloaded.useLegacyCircuit == processor.useLegacyCircuit, "the circuit did not survive a reload");
+
         for (const auto& range : vorn::parameterRanges)
         {
             const float before = processor.parameters.getRawParameterValue (range.id)->load();
             const float after = reloaded.parameters.getRawParameterValue (range.id)->load();
-            if (before != after)
+            if (! vorn::exactlyEqual (before, after))
             {
                 std::fprintf (stderr, "%s: %.9g before, %.9g after reloading\n%s\n", range.id, (double) before, (double) after,
-                              xml->toString().toRawUTF8());
+                              saved.toString().toRawUTF8());
                 fail ("a parameter did not survive a reload");
             }
         }
@@ -59,24 +80,26 @@ namespace
 
     void checkAudio (vorn::Processor& processor)
     {
-        processor.prepareToPlay (48000.0, 128);
-        juce::AudioBuffer<float> buffer (2, 128);
+        // At 8 kHz the circuit switch fades over 64 samples, so that three short blocks hold the
+        // restored circuit and a whole switch: fade out, swap, fade in.
+        constexpr int blockSize = 64;
+        processor.prepareToPlay (8000.0, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        juce::Random random (1);
 
-        for (int block = 0; block < 12; ++block)
+        for (int block = 0; block < 3; ++block)
         {
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 128; ++i)
-                    buffer.setSample (c, i, random.nextFloat() * 4.0f - 2.0f);
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, 1.5f * std::sin (0.37f * (float) (block * blockSize + i) + (float) c));
 
-            if (block == 4)
-                processor.useLegacyCircuit = ! processor.useLegacyCircuit;   // a fade and a swap too
+            if (block == 1)
+                processor.useLegacyCircuit = ! processor.useLegacyCircuit;
 
             processor.processBlock (buffer, midi);
 
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 128; ++i)
+                for (int i = 0; i < blockSize; ++i)
                     check (std::isfinite (buffer.getSample (c, i)), "the output is not finite");
         }
     }
@@ -90,11 +113,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The parameter state needs JUCE's message manager for the whole run. It must shut down at
     // exit before JUCE's own statics are destroyed: those come into being with the first
-    // instance, so the shutdown is registered after one has lived.
+    // instance, so the shutdown is registered after the instances exist, and runs after they go.
     static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
     juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    { vorn::Processor first; }
-    std::atexit ([] { juceInitialiser.reset(); });
+    instances = new Instances();
+    std::atexit ([] { delete instances; juceInitialiser.reset(); });
     return 0;
 }
 
@@ -103,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > (std::size_t) std::numeric_limits<int>::max())
         return 0;
 
-    vorn::Processor processor;
+    auto& processor = instances->fuzzed;
+    restoreKnownState (processor);
     processor.setStateInformation (data, (int) size);
     checkSavedState (processor);
     checkAudio (processor);

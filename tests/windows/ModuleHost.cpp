@@ -21,7 +21,7 @@ namespace
 {
     /** Parameter changes that a host hands to one process call. Lives on the host's stack for
         the call, so reference counting has nothing to do. */
-    class ValueQueue : public Vst::IParamValueQueue
+    class ValueQueue final : public Vst::IParamValueQueue
     {
     public:
         explicit ValueQueue (Vst::ParamID parameterId) : id (parameterId) {}
@@ -63,7 +63,7 @@ namespace
         std::vector<std::pair<int32, Vst::ParamValue>> points;
     };
 
-    class Changes : public Vst::IParameterChanges
+    class Changes final : public Vst::IParameterChanges
     {
     public:
         int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
@@ -139,10 +139,22 @@ Module::Module (const std::string& path)
         loadError = "GetPluginFactory is missing or gave no factory";
 }
 
+Module::Module (const EntryPoints& linkedIn)
+{
+    entered = linkedIn.entry (nullptr);
+    linkedInExit = linkedIn.exit;
+    factory = entered ? linkedIn.getFactory() : nullptr;
+    if (factory == nullptr)
+        loadError = "the linked-in module did not start";
+}
+
 Module::~Module()
 {
     if (factory != nullptr)
         factory->release();
+
+    if (linkedInExit != nullptr)
+        linkedInExit();
 
     if (handle == nullptr)
         return;

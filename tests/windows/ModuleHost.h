@@ -25,12 +25,23 @@ class Module
 {
 public:
     explicit Module (const std::string& path);
+
+    /** The module's entry points linked into this program instead of loaded from a file (the
+        fuzzer does so, to have the sanitizers and its coverage inside the module's code). */
+    struct EntryPoints
+    {
+        bool (*entry) (void*);
+        bool (*exit)();
+        Steinberg::IPluginFactory* (PLUGIN_API* getFactory)();
+    };
+
+    explicit Module (const EntryPoints& linkedIn);
     ~Module();
 
     Module (const Module&) = delete;
     Module& operator= (const Module&) = delete;
 
-    bool isLoaded() const { return handle != nullptr && entered && factory != nullptr; }
+    bool isLoaded() const { return entered && factory != nullptr; }
     const std::string& error() const { return loadError; }
     Steinberg::IPluginFactory* getFactory() const { return factory; }
 
@@ -41,6 +52,7 @@ private:
     void* symbol (const char* name) const;
 
     void* handle = nullptr;
+    bool (*linkedInExit)() = nullptr;
     bool entered = false;
     Steinberg::IPluginFactory* factory = nullptr;
     std::string loadError;

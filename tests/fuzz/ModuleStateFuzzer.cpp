@@ -1,0 +1,93 @@
+// Fuzzes a project's saved state the way a host hands it over: the module's code, reached through
+// nothing but its VST3 entry point and interfaces, gets the fuzzer's bytes as the stream of
+// IComponent::setState and IEditController::setComponentState, so that JUCE's VST3 wrapper parses
+// its own chunk format first. Then it must process a block of finite audio and save a state that,
+// loaded again, saves the very same bytes. (The module's code is linked into the fuzzer, entry
+// points and all, so that the sanitizers and the fuzzer's coverage reach into it.)
+
+#include "ModuleHost.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace vorn::modulehost;
+
+// The module's entry points, as the VST3 wrapper defines them.
+extern "C" bool ModuleEntry (void*);
+extern "C" bool ModuleExit();
+extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
+
+namespace
+{
+    [[noreturn]] void fail (const char* what)
+    {
+        std::fprintf (stderr, "module state fuzzer: %s\n", what);
+        std::abort();
+    }
+
+    void check (bool condition, const char* what)
+    {
+        if (! condition)
+            fail (what);
+    }
+
+    struct Host
+    {
+        Module module { Module::EntryPoints { ModuleEntry, ModuleExit, GetPluginFactory } };
+        std::unique_ptr<Instance> instance;
+        Bytes knownState;
+        std::vector<float> input;
+    };
+
+    Host* host = nullptr;
+
+    /** One short block through the instance, as a host renders: every sample must be a number. */
+    void processBlock()
+    {
+        int latency = 0;
+        const auto output = host->instance->render ({ 2, 8000.0, 64, false }, host->input, latency);
+        check (output.size() == host->input.size(), "the instance refused to process");
+        check (latency == 60, "the latency is not 60 samples");
+        for (float sample : output)
+            check (std::isfinite (sample), "the output is not finite");
+    }
+} // namespace
+
+// libFuzzer's entry points, called by its driver.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The module is loaded before fuzzing starts, so that its coverage counts from the first input.
+    host = new Host();
+    check (host->module.isLoaded(), host->module.error().c_str());
+    host->instance = std::make_unique<Instance> (host->module);
+    check (host->instance->isValid(), "no instance of the plug-in");
+    host->knownState = host->instance->getState();
+    check (! host->knownState.empty(), "a fresh instance saves no state");
+
+    // Two channels, one after the other, of a signal loud enough for the limiters.
+    for (int i = 0; i < 2 * 64; ++i)
+        host->input.push_back (1.5f * std::sin (0.37f * (float) i));
+
+    std::atexit ([] { delete host; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    // Every input starts from the same state, so that it runs alone.
+    host->instance->setState (host->knownState);
+
+    host->instance->setState (Bytes (reinterpret_cast<const char*> (data), reinterpret_cast<const char*> (data) + size));
+    processBlock();
+
+    const auto saved = host->instance->getState();
+    check (! saved.empty(), "no state saved");
+    host->instance->setState (saved);
+    check (host->instance->getState() == saved, "a saved state, loaded again, saves other bytes");
+    return 0;
+}
