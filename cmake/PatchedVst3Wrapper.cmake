@@ -1,10 +1,15 @@
-# JUCE's VST3 wrapper (7.0.5 and 8.0.12 alike) trusts the length that a saved state's
-# "JUCEPrivateData" trailer gives for itself. A damaged or hostile project file whose trailer
-# claims more bytes than the state holds makes the wrapper read from far before the start of the
-# state, and hand the plug-in a length that wrapped around: a host crash on project load, found by
-# fuzzing the module's setState. Until JUCE checks that length itself, the VST3 module is built
-# from a copy of the wrapper with the check added; such a state is refused, like every other
-# unreadable one, and the instance keeps its settings.
+# JUCE's VST3 wrapper (7.0.5 and 8.0.12 alike) trusts the "JUCEPrivateData" trailer it keeps
+# behind a saved state, and fuzzing the module's setState found two ways for a damaged or hostile
+# project file to take the host down on load:
+# - a trailer that claims more bytes than the state holds makes the wrapper read from far before
+#   the start of the state, and hand the plug-in a length that wrapped around;
+# - the private data goes to ValueTree's binary reader, which trusts the counts of properties and
+#   children written in the data itself: a count of two thousand million keeps the host busy for
+#   a minute, or asks for gigabytes.
+# Until JUCE checks these itself, the VST3 module is built from a copy of the wrapper with two
+# checks added. A trailer that claims too much makes the state refused, like every other
+# unreadable one, and the instance keeps its settings. Private data that is not one of the two
+# trees the wrapper writes (its bypass on or off) is ignored.
 #
 # The copy is made at configure time from the JUCE tree in use. If the wrapper's text has moved on
 # so that the check cannot be placed, configuring stops: the fix must never quietly disappear.
@@ -44,6 +49,30 @@ ${unchecked}")
     string (REPLACE "${unchecked}" "${checked}" patched_text "${wrapper_text}")
     if (patched_text STREQUAL wrapper_text)
         message (FATAL_ERROR "Cannot place the state trailer check in JUCE's VST3 wrapper (${wrapper_source}): its text has changed")
+    endif()
+
+    set (trusting "                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));")
+    set (matching "                // VORN Tevran Stereo: the private data must be one of the two trees this wrapper
+                // writes; anything else is damage, which ValueTree's reader would trust.
+                const auto privateData = [&]
+                {
+                    for (const auto bypassed : { false, true })
+                    {
+                        ValueTree written (kJucePrivateDataIdentifier);
+                        written.setProperty (\"Bypass\", var (bypassed), nullptr);
+                        MemoryOutputStream bytes;
+                        written.writeToStream (bytes);
+
+                        if (bytes.getDataSize() == (size_t) sizeInBytes && std::memcmp (bytes.getData(), data, bytes.getDataSize()) == 0)
+                            return written;
+                    }
+
+                    return ValueTree();
+                }();")
+    set (before_matching "${patched_text}")
+    string (REPLACE "${trusting}" "${matching}" patched_text "${before_matching}")
+    if (patched_text STREQUAL before_matching)
+        message (FATAL_ERROR "Cannot place the private data check in JUCE's VST3 wrapper (${wrapper_source}): its text has changed")
     endif()
 
     # Written through configure_file so that an unchanged copy keeps its time stamp.

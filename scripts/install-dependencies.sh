@@ -17,7 +17,8 @@ for group in "${groups[@]}"; do
                        libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libjpeg-dev libpng-dev
                        fonts-dejavu-core) ;;
         test)
-            packages+=(googletest libgtest-dev) ;;
+            # lilv-utils: lv2info, which describes the LV2 plug-in as LV2 hosts see it.
+            packages+=(googletest libgtest-dev lilv-utils) ;;
         bench)
             packages+=(libbenchmark-dev) ;;
         sanitize)

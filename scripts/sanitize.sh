@@ -20,10 +20,12 @@ configure () {
         || { cat "$dir.configure.log"; exit 1; }
 }
 
-# JUCE's XML reader asserts on names that are not XML names while it reads a damaged state, then
-# keeps them; the state drops them afterwards. Those debug-only notes of the reader are expected
-# (the damaged-state tests and the fuzzer provoke them); every other report fails the run.
-tolerated="JUCE Assertion failure in juce_XmlElement\.cpp"
+# JUCE's readers note damaged data in debug builds and go on safely: the XML reader asserts on
+# names that are not XML names (it keeps them; the state drops them afterwards), and the VST3
+# wrapper's reader of its own trailer asserts on a damaged value tree or compressed number (it
+# stops reading). Those notes are expected, since the damaged-state tests and the fuzzers provoke
+# them; every other report fails the run.
+tolerated="JUCE Assertion failure in juce_(XmlElement|ValueTree|InputStream)\.cpp"
 
 # Runs a test binary, shows its output, and fails on reports that do not change the exit code.
 run_checked () {

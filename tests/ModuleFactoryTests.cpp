@@ -270,12 +270,13 @@ TEST (Module, ModuleInfoAgreesWithTheFactory)
 #endif
 }
 
-TEST (Module, StateWhoseTrailerClaimsMoreThanItHoldsIsRefused)
+TEST (Module, DamagedWrapperTrailersAreRefusedOrIgnored)
 {
     // JUCE's VST3 wrapper keeps data of its own in a trailer behind the plug-in's state:
-    // [state][int64 0][private data][int64 its size]["JUCEPrivateData"]. A trailer that claims more
-    // private data than the whole state holds (found by fuzzing the module's setState) is damage:
-    // the state is refused, nothing is read beyond it, and the instance keeps its settings.
+    // [state][int64 0][private data][int64 its size]["JUCEPrivateData"]. Fuzzing the module's
+    // setState found two kinds of damage there that took the host down. A trailer that claims
+    // more private data than the whole state holds: the state is refused, nothing is read beyond
+    // it, and the instance keeps its settings.
     LoadedModule module;
     ASSERT_NE (module.factory, nullptr);
     PClassInfo componentInfo {};
@@ -316,9 +317,9 @@ TEST (Module, StateWhoseTrailerClaimsMoreThanItHoldsIsRefused)
     state += xml;
     state += '\0';
 
-    auto withTrailer = [&] (std::uint64_t claimedSize)
+    auto withTrailer = [&] (std::uint64_t claimedSize, const std::string& privateData = "private")
     {
-        std::string bytes = state + std::string (8, '\0') + "private";
+        std::string bytes = state + std::string (8, '\0') + privateData;
         for (int b = 0; b < 8; ++b)
             bytes += (char) ((claimedSize >> (8 * b)) & 0xff);
         return bytes + magic;
@@ -339,6 +340,45 @@ TEST (Module, StateWhoseTrailerClaimsMoreThanItHoldsIsRefused)
     // The same state with an honest trailer loads.
     load (withTrailer (7));
     EXPECT_NE (stateOf(), fresh);
+
+    // The private data itself is one of the two value trees the wrapper writes: its bypass off or
+    // on (in JUCE's binary form: the type, one property "Bypass" holding a bool, no children).
+    // Anything else is ignored, however it is built: ValueTree's reader would trust its counts.
+    auto privateTree = [&] (const std::string& properties) { return magic + std::string (1, '\0') + properties + std::string (1, '\0'); };
+    const auto bypassProperty = [] (char marker) { return std::string ("Bypass") + '\0' + "\x01\x01" + marker; };
+    const auto bypassOff = privateTree ("\x01\x01" + bypassProperty ('\x03'));
+    const auto bypassOn = privateTree ("\x01\x01" + bypassProperty ('\x02'));
+
+    auto savedBypass = [&]
+    {
+        const auto saved = stateOf();
+        const auto at = saved.rfind (std::string ("Bypass") + '\0');
+        return at == std::string::npos ? '?' : saved[at + 7 + 2];
+    };
+
+    load (withTrailer (bypassOn.size(), bypassOn));
+    EXPECT_EQ (savedBypass(), '\x02');
+    load (withTrailer (bypassOff.size(), bypassOff));
+    EXPECT_EQ (savedBypass(), '\x03');
+
+    struct Damaged { const char* what; std::string privateData; };
+    const Damaged damaged[] = {
+        { "bypass on beside another property", privateTree ("\x01\x02" + bypassProperty ('\x02') + "Other" + '\0' + "\x01\x01\x02") },
+        { "two thousand million properties", privateTree ("\x04\xff\xff\xff\x7f" + bypassProperty ('\x02')) },
+        { "two thousand million children", privateTree ("\x01\x01" + bypassProperty ('\x02')).replace (bypassOn.size() - 1, 1, "\x04\xff\xff\xff\x7f") },
+    };
+
+    for (const auto& d : damaged)
+    {
+        load (withTrailer (d.privateData.size(), d.privateData));
+        EXPECT_EQ (savedBypass(), '\x03') << d.what;
+        EXPECT_NE (stateOf(), fresh) << d.what;   // the plug-in's own state before the trailer loads
+    }
+
+    std::ifstream foundToo (VORN_TEST_SOURCE_DIR "/fuzz/module-corpus/private-data-with-huge-counts.state", std::ios::binary);
+    ASSERT_TRUE (foundToo.good());
+    load (std::string (std::istreambuf_iterator<char> (foundToo), {}));
+    EXPECT_EQ (savedBypass(), '\x03');
 
     component->terminate();
     component->release();

@@ -213,6 +213,26 @@ TEST (State, ForeignOrDamagedBlocksChangeNothing)
     EXPECT_GT (fuzzerFind.getSize(), 100u);
     blocks.push_back ({ "invalid UTF-8 found by the fuzzer", fuzzerFind });
 
+    // UTF-8 that decodes, but not as a character or not in its shortest form. JUCE's reader keeps
+    // such bytes in names, and the state saved after loading one would not load again.
+    for (const auto& [what, bytes] : { std::pair<const char*, const char*> { "overlong form in a name", "<X\xc0\xb0/>" },
+                                       { "surrogate half", "<X note=\"\xed\xa0\x80\"/>" },
+                                       { "beyond U+10FFFF", "<X note=\"\xf4\x90\x80\x80\"/>" } })
+    {
+        const auto text = std::string ("<VORN_TEVRAN_STEREO circuitRevision=\"1\"><PARAM id=\"width\" value=\"20\"/>") + bytes
+                        + "</VORN_TEVRAN_STEREO>";
+        juce::MemoryOutputStream block;
+        block.writeInt (0x21324356);   // "VC2!"
+        block.writeInt ((int) text.size() + 1);
+        block.write (text.c_str(), text.size() + 1);
+        blocks.push_back ({ what, block.getMemoryBlock() });
+    }
+
+    juce::MemoryBlock overlongFind;
+    juce::File (VORN_TEST_SOURCE_DIR "/fuzz/corpus/overlong-utf8-in-name.state").loadFileAsData (overlongFind);
+    EXPECT_GT (overlongFind.getSize(), 100u);
+    blocks.push_back ({ "overlong form found by the fuzzer", overlongFind });
+
     // A processing instruction followed by text inside the element: JUCE's reader never returns.
     juce::MemoryBlock endlessForTheReader;
     juce::File (VORN_TEST_SOURCE_DIR "/fuzz/corpus/instruction-then-text-inside-element.state").loadFileAsData (endlessForTheReader);

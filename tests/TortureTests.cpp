@@ -186,13 +186,15 @@ TEST (StateRobustness, RepeatedAttributesLoadAndSaveTheSameValue)
 TEST (StateRobustness, DamagedNumbersNeverReachTheAudio)
 {
     // Values that do not parse as finite numbers are taken as missing: the parameter's default.
+    // JUCE gives a parameter the value of any child that carries its id, whatever the child's tag.
     Processor p;
     test::setParameter (p, "low", 9.0f);
+    test::setParameter (p, "headroom", 0.0f);
     test::load (p, test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"2\">"
                                       "<PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"low\" value=\"NaN\"/>"
                                       "<PARAM id=\"high\" value=\"-nan\"/><PARAM id=\"width\" value=\"inf\"/>"
                                       "<PARAM id=\"range\" value=\"-inf\"/><PARAM id=\"separation\" value=\"1e999\"/>"
-                                      "</VORN_TEVRAN_STEREO>"));
+                                      "<OTHER id=\"headroom\" value=\"nan\"/></VORN_TEVRAN_STEREO>"));
 
     EXPECT_EQ (test::parameterValue (p, "gain"), unityGainKnobPosition);
     EXPECT_EQ (test::parameterValue (p, "low"), 3.0f);
@@ -200,6 +202,7 @@ TEST (StateRobustness, DamagedNumbersNeverReachTheAudio)
     EXPECT_EQ (test::parameterValue (p, "width"), 150.0f);      // infinite values are limited to the range
     EXPECT_EQ (test::parameterValue (p, "range"), 300.0f);
     EXPECT_EQ (test::parameterValue (p, "separation"), 10.0f);
+    EXPECT_EQ (test::parameterValue (p, "headroom"), 1.0f);
 
     p.prepareToPlay (48000.0, 256);
     const auto out = test::process (p, test::noise (2048, 1.0f, 3), 256);

@@ -93,11 +93,55 @@ namespace
         return deepest;
     }
 
+    /** Whether text is well-formed UTF-8: every sequence complete, in its shortest form, and
+        naming a character (no surrogate halves, nothing beyond U+10FFFF). JUCE's own check lets
+        overlong forms through, and its reader then keeps stray bytes in names, which makes the
+        next saved state unreadable. */
+    bool isWellFormedUtf8 (const char* text, int length)
+    {
+        for (int i = 0; i < length;)
+        {
+            const auto lead = (unsigned char) text[i];
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            int extra = 0;
+            juce::uint32 lowest = 0, character = 0;
+
+            if (lead >= 0xc2 && lead <= 0xdf)      { extra = 1; lowest = 0x80;    character = lead & 0x1fu; }
+            else if (lead >= 0xe0 && lead <= 0xef) { extra = 2; lowest = 0x800;   character = lead & 0x0fu; }
+            else if (lead >= 0xf0 && lead <= 0xf4) { extra = 3; lowest = 0x10000; character = lead & 0x07u; }
+            else                                   return false;
+
+            if (i + extra >= length)
+                return false;
+
+            for (int k = 1; k <= extra; ++k)
+            {
+                const auto next = (unsigned char) text[i + k];
+                if ((next & 0xc0) != 0x80)
+                    return false;
+                character = (character << 6) | (next & 0x3fu);
+            }
+
+            if (character < lowest || character > 0x10ffff || (character >= 0xd800 && character <= 0xdfff))
+                return false;
+
+            i += extra + 1;
+        }
+
+        return true;
+    }
+
     /** Whether JUCE's XML reader can be trusted with the text of a stored block. Some states are
         turned away before they are parsed:
         - text beyond the size bound, or elements nested beyond the depth bound (above);
-        - broken multi-byte UTF-8 sequences, past which the reader reads beyond the end of the
-          text;
+        - text that is not well-formed UTF-8: past a broken sequence the reader reads beyond the
+          end of the text;
         - a processing instruction ("<?...?>") inside the element followed by text, on which it
           loops for ever. The product never writes one there: only the declaration before the
           element is ours.
@@ -125,7 +169,7 @@ namespace
             while (end < length && text[end] != 0)
                 ++end;
 
-            if (end > start && ! juce::CharPointer_UTF8::isValidString (text + start, end - start))
+            if (! isWellFormedUtf8 (text + start, end - start))
                 return false;
 
             if (start == 0)
@@ -228,8 +272,10 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     // A damaged number must not reach the audio: a value that reads as not-a-number counts as
     // missing, which gives the parameter its default. (Infinite values are limited to the range.)
+    // JUCE hands a parameter the value of any child that carries its id, whatever the child's tag,
+    // so every child is looked at.
     for (auto child : tree)
-        if (child.hasType ("PARAM") && child.hasProperty ("value") && std::isnan ((double) child.getProperty ("value")))
+        if (child.hasProperty ("value") && std::isnan ((double) child.getProperty ("value")))
             child.removeProperty ("value", nullptr);
 
     // A state that lists fewer parameters (one saved before a parameter existed) leaves the

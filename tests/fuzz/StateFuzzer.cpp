@@ -61,7 +61,13 @@ namespace
         restoreKnownState (reloaded);
         reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
         const auto revision = reloaded.parameters.state.getProperty ("circuitRevision");
-        check (! revision.isVoid(), "the saved state does not load");
+        if (revision.isVoid())
+        {
+            // The text after the block's eight-byte header.
+            std::fprintf (stderr, "%.*s\n", (int) saved.getSize() - 8, static_cast<const char*> (saved.getData()) + 8);
+            fail ("the saved state does not load");
+        }
+
         check ((int) revision == (processor.useLegacyCircuit ? 1 : 2), "the saved circuit revision is not the requested circuit");
         check (reloaded.useLegacyCircuit == processor.useLegacyCircuit, "the circuit did not survive a reload");
 

@@ -2,6 +2,21 @@
 
 namespace vorn::host
 {
+namespace
+{
+    /** The URI of the plug-in that an LV2 bundle's manifest declares. */
+    juce::String pluginUriInBundle (const juce::File& bundle)
+    {
+        const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+        const auto declaration = manifest.indexOf ("\ta lv2:Plugin");
+        if (declaration < 0)
+            return {};
+        const auto subject = manifest.substring (0, declaration).trimEnd();
+        if (! subject.endsWithChar ('>'))
+            return {};
+        return subject.fromLastOccurrenceOf ("<", false, false).dropLastCharacters (1);
+    }
+} // namespace
 
 std::unique_ptr<HostSession> HostSession::load (const juce::File& module, juce::String& error)
 {
@@ -11,16 +26,28 @@ std::unique_ptr<HostSession> HostSession::load (const juce::File& module, juce::
         return nullptr;
     }
 
-    std::unique_ptr<HostSession> session (new HostSession());
+    if (module.isDirectory() && module.hasFileExtension ("lv2"))
+    {
+        const auto uri = pluginUriInBundle (module);
+        if (uri.isEmpty())
+        {
+            error = "no LV2 plug-in declared in " + module.getChildFile ("manifest.ttl").getFullPathName();
+            return nullptr;
+        }
+        return loadLv2 (module, uri, error);
+    }
 
-    if (! session->format.fileMightContainThisPluginType (module.getFullPathName()))
+    std::unique_ptr<HostSession> session (new HostSession());
+    session->format = std::make_unique<juce::VST3PluginFormat>();
+
+    if (! session->format->fileMightContainThisPluginType (module.getFullPathName()))
     {
         error = "not a VST3 module (expected a .vst3 bundle or file): " + module.getFullPathName();
         return nullptr;
     }
 
     juce::OwnedArray<juce::PluginDescription> types;
-    session->format.findAllTypesForFile (types, module.getFullPathName());
+    session->format->findAllTypesForFile (types, module.getFullPathName());
 
     if (types.isEmpty())
     {
@@ -29,7 +56,7 @@ std::unique_ptr<HostSession> HostSession::load (const juce::File& module, juce::
     }
 
     session->pluginDescription = *types.getFirst();
-    session->instance = session->format.createInstanceFromDescription (session->pluginDescription, 48000.0, 512, error);
+    session->instance = session->format->createInstanceFromDescription (session->pluginDescription, 48000.0, 512, error);
 
     if (session->instance == nullptr)
     {
@@ -41,6 +68,44 @@ std::unique_ptr<HostSession> HostSession::load (const juce::File& module, juce::
     return session;
 }
 
+std::unique_ptr<HostSession> HostSession::loadLv2 (const juce::File& bundle, const juce::String& uri, juce::String& error)
+{
+   #if JUCE_PLUGINHOST_LV2
+    std::unique_ptr<HostSession> session (new HostSession());
+    session->format = std::make_unique<juce::LV2PluginFormat>();
+    session->isLv2 = true;
+    session->lv2Uri = uri;
+
+    // The folder that holds the bundle is where an LV2 host looks for it.
+    session->format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    session->format->findAllTypesForFile (types, uri);
+
+    if (types.isEmpty())
+    {
+        error = "no LV2 plug-in " + uri + " in " + bundle.getParentDirectory().getFullPathName();
+        return nullptr;
+    }
+
+    session->pluginDescription = *types.getFirst();
+    session->instance = session->format->createInstanceFromDescription (session->pluginDescription, 48000.0, 512, error);
+
+    if (session->instance == nullptr)
+    {
+        if (error.isEmpty())
+            error = "the LV2 plug-in could not be created";
+        return nullptr;
+    }
+
+    return session;
+   #else
+    juce::ignoreUnused (bundle, uri);
+    error = "this build hosts no LV2 plug-ins";
+    return nullptr;
+   #endif
+}
+
 HostSession::~HostSession()
 {
     if (instance != nullptr)
@@ -49,6 +114,12 @@ HostSession::~HostSession()
 
 bool HostSession::setInputChannels (int numChannels)
 {
+    // An LV2 plug-in's ports are fixed: stereo in and out. A mono source goes into both inputs,
+    // as LV2 hosts connect a mono track to a stereo plug-in.
+    monoIntoBothInputs = isLv2 && numChannels == 1;
+    if (monoIntoBothInputs)
+        numChannels = 2;
+
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numChannels));
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
@@ -60,6 +131,20 @@ void HostSession::prepare (double sampleRate, int blockSize)
     preparedBlockSize = blockSize;
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
+
+    if (isLv2)
+    {
+        // JUCE's LV2 hosting makes a new instance here and hands it the old one's state, in which
+        // the bypass set before is not yet written: it is set again. Port values and the latency
+        // travel only when the plug-in runs, so it runs one block of silence, as in a host's first
+        // cycle. (Silence leaves the circuits as they are.)
+        setBypassed (bypassed);
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        juce::MidiBuffer midi;
+        instance->processBlock (silence, midi);
+    }
+
     runMessageLoop (50);
 }
 
@@ -76,11 +161,12 @@ juce::String HostSession::hostParameterId (const juce::String& id)
 
 juce::AudioProcessorParameter* HostSession::parameter (const juce::String& id) const
 {
-    const auto hostId = hostParameterId (id);
+    // An LV2 plug-in names each parameter with a URI: the plug-in's URI, a colon, the ID.
+    const auto hostId = isLv2 ? ":" + id : hostParameterId (id);
 
     for (auto* candidate : instance->getParameters())
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (candidate))
-            if (withId->getParameterID() == hostId)
+            if (isLv2 ? withId->getParameterID().endsWith (hostId) : withId->getParameterID() == hostId)
                 return candidate;
 
     return nullptr;
@@ -99,6 +185,7 @@ bool HostSession::setNormalisedParameter (const juce::String& id, float normalis
 
 void HostSession::setBypassed (bool shouldBeBypassed)
 {
+    bypassed = shouldBeBypassed;
     if (auto* bypass = instance->getBypassParameter())
         bypass->setValueNotifyingHost (shouldBeBypassed ? 1.0f : 0.0f);
 }
@@ -107,6 +194,19 @@ juce::MemoryBlock HostSession::componentState()
 {
     juce::MemoryBlock hostState;
     instance->getStateInformation (hostState);
+
+    // JUCE's LV2 hosting keeps an LV2 state as Turtle text, in which JUCE's LV2 plug-in keeps its
+    // stored block, in JUCE's base64, as the value of the property <URI:StateString>.
+    if (isLv2)
+    {
+        const auto value = hostState.toString().fromFirstOccurrenceOf (lv2StateProperty(), false, false)
+                               .fromFirstOccurrenceOf ("\"", false, false)
+                               .upToFirstOccurrenceOf ("\"", false, false);
+        juce::MemoryBlock state;
+        if (value.isNotEmpty() && state.fromBase64Encoding (value))
+            return state;
+        return {};
+    }
 
     // JUCE's VST3 hosting keeps the component's state as base64 inside its own XML.
     if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
@@ -124,6 +224,26 @@ juce::MemoryBlock HostSession::componentState()
 
 void HostSession::setComponentState (const juce::MemoryBlock& state)
 {
+    if (isLv2)
+    {
+        // The instance's own LV2 state with the stored block in place of its own, so that the
+        // rest (the values of its ports) stays as the host would store it.
+        juce::MemoryBlock hostState;
+        instance->getStateInformation (hostState);
+        const auto text = hostState.toString();
+        const auto property = lv2StateProperty();
+        const auto start = text.indexOf (property);
+        const auto valueStart = start < 0 ? -1 : text.indexOfChar (start + property.length(), '"');
+        const auto valueEnd = valueStart < 0 ? -1 : text.indexOfChar (valueStart + 1, '"');
+        if (valueEnd < 0)
+            return;
+
+        const auto replaced = text.substring (0, valueStart + 1) + state.toBase64Encoding() + text.substring (valueEnd);
+        instance->setStateInformation (replaced.toRawUTF8(), (int) replaced.getNumBytesAsUTF8());
+        runMessageLoop (20);
+        return;
+    }
+
     juce::XmlElement hostState ("VST3PluginState");
     hostState.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
 
@@ -150,6 +270,8 @@ juce::AudioBuffer<float> HostSession::process (const juce::AudioBuffer<float>& i
 
         for (int c = 0; c < inputChannels; ++c)
             block.copyFrom (c, 0, input, c, start, count);
+        if (monoIntoBothInputs)
+            block.copyFrom (1, 0, input, 0, start, count);
 
         instance->processBlock (block, midi);
         midi.clear();

@@ -8,15 +8,18 @@
 namespace vorn::host
 {
 
-/** A VST3 module loaded the way a digital audio workstation loads it, through JUCE's VST3
+/** A plug-in loaded the way a digital audio workstation loads it, through JUCE's VST3 (or LV2)
     hosting: an instance, prepared and driven block by block, with its parameters reached by the
     string IDs the plug-in declares and its state in the form a host stores it. */
 class HostSession
 {
 public:
-    /** Loads the module at the path (a ".vst3" bundle or module file). Gives nullptr and an error
-        message when the path holds no loadable VST3 plug-in. */
+    /** Loads the module at the path (a ".vst3" bundle or module file, or an ".lv2" bundle folder).
+        Gives nullptr and an error message when the path holds no loadable plug-in. */
     static std::unique_ptr<HostSession> load (const juce::File& module, juce::String& error);
+
+    /** Loads the LV2 plug-in of the given URI from a bundle folder, through JUCE's LV2 hosting. */
+    static std::unique_ptr<HostSession> loadLv2 (const juce::File& bundle, const juce::String& uri, juce::String& error);
 
     ~HostSession();
 
@@ -24,7 +27,7 @@ public:
     const juce::PluginDescription& description() const { return pluginDescription; }
 
     /** Chooses the input bus (mono or stereo; the output is stereo). Gives whether the plug-in
-        accepted it. */
+        accepted it. An LV2 plug-in, whose ports are stereo, gets a mono input in both channels. */
     bool setInputChannels (int numChannels);
 
     /** Prepares for a rate and block size and lets the host's message loop pick up what the
@@ -37,10 +40,11 @@ public:
         changes to the host through it. */
     static void runMessageLoop (int milliseconds);
 
-    /** The host-side parameter whose ID the plug-in formed from the string ID (a 31-bit hash). */
+    /** The host-side parameter for a string ID of the plug-in: in VST3 the ID the wrapper formed
+        from it (a 31-bit hash), in LV2 the URI that ends with it. */
     juce::AudioProcessorParameter* parameter (const juce::String& id) const;
 
-    /** The ID the host sees for a parameter ID string of the plug-in. */
+    /** The ID a VST3 host sees for a parameter ID string of the plug-in. */
     static juce::String hostParameterId (const juce::String& id);
 
     /** Sets a parameter to a normalised value as host automation does. */
@@ -48,10 +52,12 @@ public:
 
     void setBypassed (bool shouldBeBypassed);
 
-    /** The plug-in's component state, as a host stores it in its project. */
+    /** The plug-in's VST3 component state, as a host stores it in its project. From an LV2
+        plug-in: the plug-in's own stored block, as its LV2 state holds it. */
     juce::MemoryBlock componentState();
 
-    /** Restores a component state (also one made by hand, without the wrapper's trailer). */
+    /** Restores a component state (also one made by hand, without the wrapper's trailer). An
+        LV2 plug-in receives the stored block inside an LV2 state. */
     void setComponentState (const juce::MemoryBlock& state);
 
     /** Processes the input (one or two channels) through the plug-in in blocks of the prepared
@@ -62,7 +68,11 @@ public:
 private:
     HostSession() = default;
 
-    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    bool isLv2 = false, monoIntoBothInputs = false, bypassed = false;
+    juce::String lv2Uri;
+
+    juce::String lv2StateProperty() const { return "<" + lv2Uri + ":StateString>"; }
     juce::PluginDescription pluginDescription;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     int preparedBlockSize = 512;

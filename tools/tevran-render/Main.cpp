@@ -43,7 +43,8 @@ Renders INPUT.wav (mono or stereo) through VORN Tevran Stereo into a stereo WAV 
 Without an input it renders a built-in demo: a drum-like pulse pattern and a tone sweep.
 
   -o, --output FILE.wav   the rendered file (default: tevran-render.wav)
-  --plugin PATH           the VST3 module to load (default: the one this build produced)
+  --plugin PATH           the VST3 module or LV2 bundle to load (default: the VST3 module
+                          this build produced)
   --set ID=VALUE          set a parameter in its own units; repeat for more, e.g.
                           --set low=3 --set headroom=off  (IDs: width range gain separation
                           low high mono headroom; switches take on/off)

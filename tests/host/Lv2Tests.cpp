@@ -1,0 +1,297 @@
+// The LV2 plug-in as Linux hosts see it: described by lv2info (Debian's lilv-utils), and run and
+// its state saved and restored through JUCE's LV2 hosting (lilv underneath), by tevran-render and
+// in-process. Debian's command-line renderers cannot run it: lv2apply takes no atom ports, which
+// JUCE's LV2 plug-ins have for their parameters, and lv2file does not offer the features they
+// require (URID map, options, bounded block length).
+
+#include "dsp/ExactComparison.h"
+#include "host/HostSession.h"
+#include "host/WavFiles.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace vorn::host
+{
+namespace
+{
+    const juce::File lv2Bundle { juce::String (VORN_LV2_BUNDLE) };
+    const juce::String lv2Uri { VORN_LV2_URI };
+    const juce::File vst3Bundle { juce::String (VORN_DEFAULT_PLUGIN) };
+    const juce::File renderer { juce::String (VORN_RENDER_TOOL) };
+    constexpr int latency = 60;
+
+    struct CommandResult
+    {
+        int exitCode = -1;
+        juce::String output;
+    };
+
+    /** Runs a command in a folder, with LV2_PATH set to the folder of the built bundle, as for a
+        user who installed it there. */
+    CommandResult runIn (const juce::File& folder, const juce::StringArray& command)
+    {
+        juce::StringArray quoted;
+        for (const auto& a : command)
+            quoted.add (a.quoted ('\''));
+        const auto shell = "cd " + folder.getFullPathName().quoted ('\'') + " && LV2_PATH="
+                         + lv2Bundle.getParentDirectory().getFullPathName().quoted ('\'') + " exec " + quoted.joinIntoString (" ") + " 2>&1";
+
+        juce::ChildProcess child;
+        CommandResult run;
+        if (! child.start (juce::StringArray { "/bin/sh", "-c", shell }))
+            return run;
+        run.output = child.readAllProcessOutput();
+        child.waitForProcessToFinish (120000);
+        run.exitCode = (int) child.getExitCode();
+        return run;
+    }
+
+    juce::AudioBuffer<float> readWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        juce::AudioBuffer<float> samples;
+        if (reader == nullptr)
+            return samples;
+        samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
+        return samples;
+    }
+
+    void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate)
+    {
+        file.deleteFile();
+        auto writer = createWavWriter (file.createOutputStream(), rate, samples.getNumChannels(), 32);
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    }
+
+    /** Samples that differ between two renders, from a frame on, over the length of the shorter. */
+    int differences (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+    {
+        int count = 0;
+        const int length = juce::jmin (a.getNumSamples(), b.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = from; i < length; ++i)
+                count += exactlyEqual (a.getSample (c, i), b.getSample (c, i)) ? 0 : 1;
+        return count;
+    }
+
+    juce::AudioBuffer<float> noise (int length)
+    {
+        juce::AudioBuffer<float> buffer (2, length);
+        juce::Random random (77);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (c, i, random.nextFloat() * 1.6f - 0.8f);
+        return buffer;
+    }
+
+    class Lv2 : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            directory = juce::File::createTempFile ("vorn-lv2-test");
+            ASSERT_TRUE (directory.createDirectory());
+        }
+
+        void TearDown() override { directory.deleteRecursively(); }
+
+        juce::File file (const char* name) const { return directory.getChildFile (name); }
+
+        CommandResult run (const juce::StringArray& command) const { return runIn (directory, command); }
+
+        /** tevran-render in float, through the VST3 module unless told another plug-in. */
+        CommandResult render (const juce::StringArray& arguments) const
+        {
+            juce::StringArray command { renderer.getFullPathName(), "-q", "--bits", "32" };
+            command.addArray (arguments);
+            return run (command);
+        }
+
+        juce::File directory;
+    };
+} // namespace
+
+TEST_F (Lv2, WhatLv2InfoSees)
+{
+    const auto described = run ({ "lv2info", lv2Uri });
+    ASSERT_EQ (described.exitCode, 0) << described.output;
+    const auto& info = described.output;
+
+    EXPECT_TRUE (info.startsWith (lv2Uri)) << info;
+    EXPECT_TRUE (info.contains ("Name:              VORN Tevran Stereo")) << info;
+    EXPECT_TRUE (info.contains ("Class:             Plugin")) << info;
+    EXPECT_TRUE (info.contains ("Author:            VORN Audio Lab")) << info;
+
+    // The ports, each as lv2info describes it after its "Port N:" line.
+    std::map<juce::String, juce::String> ports;   // by symbol
+    juce::StringArray symbolsInOrder;
+    auto rest = info.fromFirstOccurrenceOf ("\tPort 0:", false, false);
+    for (int index = 1; rest.isNotEmpty(); ++index)
+    {
+        const auto next = "\tPort " + juce::String (index) + ":";
+        const auto port = rest.upToFirstOccurrenceOf (next, false, false);
+        const auto symbol = port.fromFirstOccurrenceOf ("Symbol:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+        ports[symbol] = port;
+        symbolsInOrder.add (symbol);
+        rest = rest.fromFirstOccurrenceOf (next, false, false);
+    }
+
+    // Two audio inputs and two audio outputs, left and right.
+    for (const char* symbol : { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2" })
+    {
+        SCOPED_TRACE (symbol);
+        EXPECT_TRUE (ports[symbol].contains ("lv2core#AudioPort")) << info;
+        EXPECT_TRUE (ports[symbol].contains (juce::String (symbol).contains ("in") ? "lv2core#InputPort" : "lv2core#OutputPort"));
+    }
+
+    // The latency comes out through its own output port, which the host knows as such.
+    const auto& latencyPort = ports["latency"];
+    EXPECT_TRUE (latencyPort.contains ("lv2core#ControlPort") && latencyPort.contains ("lv2core#OutputPort")) << latencyPort;
+    EXPECT_TRUE (latencyPort.contains ("Designation: http://lv2plug.in/ns/lv2core#latency")) << latencyPort;
+    EXPECT_TRUE (info.contains ("Has latency:       yes, reported by port " + juce::String (symbolsInOrder.indexOf ("latency")))) << info;
+
+    // The host's bypass is the lv2:enabled port, on by default.
+    const auto& enabledPort = ports["enabled"];
+    EXPECT_TRUE (enabledPort.contains ("lv2core#ControlPort") && enabledPort.contains ("lv2core#InputPort")) << enabledPort;
+    EXPECT_TRUE (enabledPort.contains ("Designation: http://lv2plug.in/ns/lv2core#enabled")) << enabledPort;
+    EXPECT_TRUE (enabledPort.contains ("Default:     1.000000")) << enabledPort;
+}
+
+TEST_F (Lv2, ParametersWithTheirRangesAndDefaultsInTheBundle)
+{
+    // JUCE's LV2 plug-in declares its parameters as LV2 parameters (patch:writable), with their
+    // ranges and defaults in the plug-in's own units.
+    const auto description = lv2Bundle.getChildFile ("dsp.ttl").loadFileAsString();
+    ASSERT_TRUE (description.isNotEmpty()) << lv2Bundle.getFullPathName();
+
+    struct Row { const char* id; const char* label; const char* minimum; const char* maximum; const char* defaultValue; };
+    const Row rows[] = {
+        { "width", "Width", "0", "150", "100" },
+        { "range", "Range", "300", "1400", "630" },
+        { "gain", "Gain", "0", "10", "3.5825" },
+        { "separation", "Separation", "0", "10", "8" },
+        { "low", "Low Dimension", "0", "10", "3" },
+        { "high", "High Dimension", "0", "10", "7.5" },
+        { "mono", "Mono", "0", "1", "0" },
+        { "headroom", "Analog Headroom", "0", "1", "1" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        const auto block = description.fromFirstOccurrenceOf (juce::String ("plug:") + row.id + "\n", false, false)
+                               .upToFirstOccurrenceOf (" .\n", false, false);
+        ASSERT_TRUE (block.contains ("a lv2:Parameter")) << description;
+        EXPECT_TRUE (block.contains (juce::String ("rdfs:label \"") + row.label + "\"")) << block;
+        EXPECT_TRUE (block.contains (juce::String ("lv2:minimum ") + row.minimum + " ")) << block;
+        EXPECT_TRUE (block.contains (juce::String ("lv2:maximum ") + row.maximum)) << block;
+        EXPECT_TRUE (block.contains (juce::String ("lv2:default ") + row.defaultValue)) << block;
+    }
+}
+
+TEST_F (Lv2, RendersWhatTheVst3ModuleRenders)
+{
+    auto mono = noise (24000);
+    mono.setSize (1, 24000, true);
+    writeWav (file ("mono.wav"), mono, 44100.0);
+
+    // Settings reach an LV2 plug-in in its first cycle, after it was activated, and it glides into
+    // them as into automation; from then on the two sound the same. Without settings to reach it,
+    // the two are equal from the first sample.
+    const juce::String legacyState = "<VORN_TEVRAN_STEREO circuitRevision=\"1\"><PARAM id=\"width\" value=\"140\"/>"
+                                     "<PARAM id=\"range\" value=\"1000\"/></VORN_TEVRAN_STEREO>";
+    juce::MemoryBlock legacyBlock;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (legacyState), legacyBlock);
+    ASSERT_TRUE (file ("legacy.state").replaceWithData (legacyBlock.getData(), legacyBlock.getSize()));
+
+    struct Case { juce::StringArray options; int equalFrom; };
+    const Case cases[] = {
+        { {}, 0 },
+        { { "--bypass" }, 0 },
+        { { "mono.wav" }, 0 },
+        { { "--set", "width=140", "--set", "low=1", "--set", "headroom=off" }, 4800 },
+        { { "--load-state", "legacy.state" }, 4800 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options.joinIntoString (" "));
+
+        auto options = c.options;
+        options.addArray ({ "-o", "vst3.wav" });
+        ASSERT_EQ (render (options).exitCode, 0);
+
+        options = c.options;
+        options.addArray ({ "-o", "lv2.wav", "--plugin", lv2Bundle.getFullPathName() });
+        const auto lv2Run = render (options);
+        ASSERT_EQ (lv2Run.exitCode, 0) << lv2Run.output;
+
+        const auto lv2 = readWav (file ("lv2.wav"));
+        const auto vst3 = readWav (file ("vst3.wav"));
+        ASSERT_EQ (lv2.getNumChannels(), 2);
+        ASSERT_EQ (lv2.getNumSamples(), vst3.getNumSamples());
+        EXPECT_EQ (differences (lv2, vst3, c.equalFrom), 0);
+        EXPECT_GT (lv2.getMagnitude (0, lv2.getNumSamples()), 0.05f);
+    }
+}
+
+TEST_F (Lv2, LatencyReachesTheHost)
+{
+    juce::String error;
+    auto lv2 = HostSession::loadLv2 (lv2Bundle, lv2Uri, error);
+    ASSERT_NE (lv2, nullptr) << error;
+    lv2->setInputChannels (2);
+    lv2->prepare (48000.0, 256);
+    EXPECT_EQ (lv2->latencySamples(), latency);
+}
+
+TEST_F (Lv2, StatesMoveBetweenTheFormats)
+{
+    juce::String error;
+    auto lv2 = HostSession::loadLv2 (lv2Bundle, lv2Uri, error);
+    ASSERT_NE (lv2, nullptr) << error;
+    auto vst3 = HostSession::load (vst3Bundle, error);
+    ASSERT_NE (vst3, nullptr) << error;
+
+    // The LV2 state holds the plug-in's stored block itself: for a fresh instance the very bytes
+    // the VST3 module stores (without its wrapper's trailer).
+    EXPECT_EQ (lv2->componentState(), withoutWrapperTrailer (vst3->componentState()));
+
+    // A state saved by the VST3 module, with other settings and the legacy circuit, loads into
+    // the LV2 plug-in, which then saves the same block again.
+    const juce::String xml = "<VORN_TEVRAN_STEREO circuitRevision=\"1\"><PARAM id=\"width\" value=\"140\"/>"
+                             "<PARAM id=\"range\" value=\"1000\"/><PARAM id=\"mono\" value=\"1\"/></VORN_TEVRAN_STEREO>";
+    juce::MemoryBlock handMade;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), handMade);
+    vst3->setComponentState (handMade);
+    const auto vst3Block = withoutWrapperTrailer (vst3->componentState());
+    ASSERT_TRUE (juce::String::fromUTF8 (static_cast<const char*> (vst3Block.getData()) + 8, (int) vst3Block.getSize() - 8)
+                     .contains ("id=\"width\" value=\"140"));
+
+    lv2->setComponentState (vst3Block);
+    EXPECT_EQ (lv2->componentState(), vst3Block);
+
+    // And back, as an LV2 host stores it: the LV2 state (Turtle text) into a second LV2 instance,
+    // and the block inside it into a VST3 instance.
+    juce::MemoryBlock lv2State;
+    lv2->plugin().getStateInformation (lv2State);
+    auto lv2Again = HostSession::loadLv2 (lv2Bundle, lv2Uri, error);
+    ASSERT_NE (lv2Again, nullptr) << error;
+    lv2Again->plugin().setStateInformation (lv2State.getData(), (int) lv2State.getSize());
+    HostSession::runMessageLoop (20);
+    EXPECT_EQ (lv2Again->componentState(), vst3Block);
+
+    auto vst3Again = HostSession::load (vst3Bundle, error);
+    ASSERT_NE (vst3Again, nullptr) << error;
+    vst3Again->setComponentState (lv2Again->componentState());
+    EXPECT_EQ (withoutWrapperTrailer (vst3Again->componentState()), vst3Block);
+}
+
+} // namespace vorn::host
