@@ -137,7 +137,7 @@ void HostSession::prepare (double sampleRate, int blockSize)
         // JUCE's LV2 hosting makes a new instance here and hands it the old one's state, in which
         // the bypass set before is not yet written: it is set again. Port values and the latency
         // travel only when the plug-in runs, so it runs one block of silence, as in a host's first
-        // cycle. (Silence leaves the circuits as they are.)
+        // cycle. (Silence into circuits at rest leaves them at rest.)
         setBypassed (bypassed);
         juce::AudioBuffer<float> silence (2, blockSize);
         silence.clear();
