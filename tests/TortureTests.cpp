@@ -190,11 +190,13 @@ TEST (StateRobustness, DamagedNumbersNeverReachTheAudio)
     Processor p;
     test::setParameter (p, "low", 9.0f);
     test::setParameter (p, "headroom", 0.0f);
+    test::setParameter (p, "mono", 1.0f);
     test::load (p, test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"2\">"
                                       "<PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"low\" value=\"NaN\"/>"
                                       "<PARAM id=\"high\" value=\"-nan\"/><PARAM id=\"width\" value=\"inf\"/>"
                                       "<PARAM id=\"range\" value=\"-inf\"/><PARAM id=\"separation\" value=\"1e999\"/>"
-                                      "<OTHER id=\"headroom\" value=\"nan\"/></VORN_TEVRAN_STEREO>"));
+                                      "<OTHER id=\"headroom\" value=\"nan\"/><PARAM id=\"mono\" value=\" 1.5e+0005825028419\"/>"
+                                      "</VORN_TEVRAN_STEREO>"));
 
     EXPECT_EQ (test::parameterValue (p, "gain"), unityGainKnobPosition);
     EXPECT_EQ (test::parameterValue (p, "low"), 3.0f);
@@ -203,6 +205,7 @@ TEST (StateRobustness, DamagedNumbersNeverReachTheAudio)
     EXPECT_EQ (test::parameterValue (p, "range"), 300.0f);
     EXPECT_EQ (test::parameterValue (p, "separation"), 10.0f);
     EXPECT_EQ (test::parameterValue (p, "headroom"), 1.0f);
+    EXPECT_EQ (test::parameterValue (p, "mono"), 0.0f);         // an exponent no number has
 
     p.prepareToPlay (48000.0, 256);
     const auto out = test::process (p, test::noise (2048, 1.0f, 3), 256);

@@ -194,6 +194,41 @@ namespace
         return true;
     }
 
+    /** Whether a value is written as a number whose exponent has more digits than any number
+        has: JUCE's reader adds such an exponent up in an int, past its range. Damage, like a
+        value that is not a number. */
+    bool hasRunawayExponent (const juce::String& value)
+    {
+        auto text = value.getCharPointer();
+        text.incrementToEndOfWhitespace();
+
+        if (*text == '+' || *text == '-')
+            ++text;
+
+        bool anyDigit = false;
+        while (text.isDigit() || *text == '.')
+            anyDigit = text.getAndAdvance() != '.' || anyDigit;
+
+        if (! anyDigit || (*text != 'e' && *text != 'E'))
+            return false;
+
+        ++text;
+        if (*text == '+' || *text == '-')
+            ++text;
+
+        while (*text == '0')
+            ++text;
+
+        int significantDigits = 0;
+        while (text.isDigit())
+        {
+            ++text;
+            ++significantDigits;
+        }
+
+        return significantDigits > 8;
+    }
+
     /** JUCE's XML reader is lenient with damaged text. It keeps text between the elements and
         names that are not XML names: neither has a place in a parameter tree (JUCE asserts on
         both, and a name like that would make the next saved state unreadable), so they go. It
@@ -270,13 +305,19 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     const int revision = tree.getProperty (circuitRevisionId, legacyCircuitRevision);
     useLegacyCircuit.exchange (revision == legacyCircuitRevision);
 
-    // A damaged number must not reach the audio: a value that reads as not-a-number counts as
-    // missing, which gives the parameter its default. (Infinite values are limited to the range.)
-    // JUCE hands a parameter the value of any child that carries its id, whatever the child's tag,
-    // so every child is looked at.
+    // A damaged number must not reach the audio: a value that reads as not-a-number, or whose
+    // exponent runs beyond any number's, counts as missing, which gives the parameter its default.
+    // (Infinite values are limited to the range.) JUCE hands a parameter the value of any child
+    // that carries its id, whatever the child's tag, so every child is looked at.
     for (auto child : tree)
-        if (child.hasProperty ("value") && std::isnan ((double) child.getProperty ("value")))
+    {
+        if (! child.hasProperty ("value"))
+            continue;
+
+        const auto& value = child.getProperty ("value");
+        if ((value.isString() && hasRunawayExponent (value.toString())) || std::isnan ((double) value))
             child.removeProperty ("value", nullptr);
+    }
 
     // A state that lists fewer parameters (one saved before a parameter existed) leaves the
     // others where they are. Their present values go into the tree explicitly: JUCE would
