@@ -5,10 +5,8 @@
 // require (URID map, options, bounded block length).
 
 #include "dsp/ExactComparison.h"
+#include "CommandLineTestSupport.h"
 #include "host/HostSession.h"
-#include "host/WavFiles.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -24,51 +22,7 @@ namespace
     const juce::File renderer { juce::String (VORN_RENDER_TOOL) };
     constexpr int latency = 60;
 
-    struct CommandResult
-    {
-        int exitCode = -1;
-        juce::String output;
-    };
-
-    /** Runs a command in a folder, with LV2_PATH set to the folder of the built bundle, as for a
-        user who installed it there. */
-    CommandResult runIn (const juce::File& folder, const juce::StringArray& command)
-    {
-        juce::StringArray quoted;
-        for (const auto& a : command)
-            quoted.add (a.quoted ('\''));
-        const auto shell = "cd " + folder.getFullPathName().quoted ('\'') + " && LV2_PATH="
-                         + lv2Bundle.getParentDirectory().getFullPathName().quoted ('\'') + " exec " + quoted.joinIntoString (" ") + " 2>&1";
-
-        juce::ChildProcess child;
-        CommandResult run;
-        if (! child.start (juce::StringArray { "/bin/sh", "-c", shell }))
-            return run;
-        run.output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (120000);
-        run.exitCode = (int) child.getExitCode();
-        return run;
-    }
-
-    juce::AudioBuffer<float> readWav (const juce::File& file)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        juce::AudioBuffer<float> samples;
-        if (reader == nullptr)
-            return samples;
-        samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
-        return samples;
-    }
-
-    void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate)
-    {
-        file.deleteFile();
-        auto writer = createWavWriter (file.createOutputStream(), rate, samples.getNumChannels(), 32);
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
-    }
+    using namespace test;
 
     /** Samples that differ between two renders, from a frame on, over the length of the shorter. */
     int differences (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
@@ -91,20 +45,17 @@ namespace
         return buffer;
     }
 
-    class Lv2 : public ::testing::Test
+    class Lv2 : public TestInFolder
     {
     protected:
-        void SetUp() override
+        Lv2() : TestInFolder ("vorn-lv2-test") {}
+
+        /** A command run in the test's folder, with LV2_PATH set to the folder of the built
+            bundle, as for a user who installed it there. */
+        CommandResult run (const juce::StringArray& command) const
         {
-            directory = juce::File::createTempFile ("vorn-lv2-test");
-            ASSERT_TRUE (directory.createDirectory());
+            return runCommand (command, directory, "LV2_PATH=" + lv2Bundle.getParentDirectory().getFullPathName().quoted ('\'') + " ");
         }
-
-        void TearDown() override { directory.deleteRecursively(); }
-
-        juce::File file (const char* name) const { return directory.getChildFile (name); }
-
-        CommandResult run (const juce::StringArray& command) const { return runIn (directory, command); }
 
         /** tevran-render in float, through the VST3 module unless told another plug-in. */
         CommandResult render (const juce::StringArray& arguments) const
@@ -113,8 +64,6 @@ namespace
             command.addArray (arguments);
             return run (command);
         }
-
-        juce::File directory;
     };
 } // namespace
 
@@ -200,7 +149,7 @@ TEST_F (Lv2, RendersWhatTheVst3ModuleRenders)
 {
     auto mono = noise (24000);
     mono.setSize (1, 24000, true);
-    writeWav (file ("mono.wav"), mono, 44100.0);
+    writeWav (file ("mono.wav"), mono, 44100.0, 32);
 
     // Settings reach an LV2 plug-in in its first cycle, after it was activated, and it glides into
     // them as into automation; from then on the two sound the same. Without settings to reach it,
@@ -233,8 +182,8 @@ TEST_F (Lv2, RendersWhatTheVst3ModuleRenders)
         const auto lv2Run = render (options);
         ASSERT_EQ (lv2Run.exitCode, 0) << lv2Run.output;
 
-        const auto lv2 = readWav (file ("lv2.wav"));
-        const auto vst3 = readWav (file ("vst3.wav"));
+        const auto lv2 = readWav (file ("lv2.wav")).samples;
+        const auto vst3 = readWav (file ("vst3.wav")).samples;
         ASSERT_EQ (lv2.getNumChannels(), 2);
         ASSERT_EQ (lv2.getNumSamples(), vst3.getNumSamples());
         EXPECT_EQ (differences (lv2, vst3, c.equalFrom), 0);

@@ -3,7 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "host/WavFiles.h"
+#include "CommandLineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,61 +13,13 @@ namespace
 {
     const juce::File renderer { juce::String (VORN_RENDER_TOOL) };
 
-    struct Run
-    {
-        int exitCode = -1;
-        juce::String output;
-    };
+    using namespace vorn::host::test;
 
-    Run runRenderer (const juce::StringArray& arguments, const juce::File& workingDirectory)
+    CommandResult runRenderer (const juce::StringArray& arguments, const juce::File& workingDirectory)
     {
-        // The tool resolves relative paths against its working directory; run it through a shell
-        // that changes there first.
-        juce::StringArray quoted;
-        for (const auto& a : arguments)
-            quoted.add (a.quoted ('\''));
-        const auto command = "cd " + workingDirectory.getFullPathName().quoted ('\'') + " && exec "
-                           + renderer.getFullPathName().quoted ('\'') + " " + quoted.joinIntoString (" ") + " 2>&1";
-
-        juce::ChildProcess child;
-        Run run;
-        if (! child.start (juce::StringArray { "/bin/sh", "-c", command }))
-            return run;
-        run.output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (120000);
-        run.exitCode = (int) child.getExitCode();
-        return run;
-    }
-
-    struct Audio
-    {
-        double rate = 0.0;
-        unsigned int bits = 0;
-        bool isFloat = false;
-        juce::AudioBuffer<float> samples;
-    };
-
-    Audio readWav (const juce::File& file)
-    {
-        Audio audio;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        if (reader == nullptr)
-            return audio;
-        audio.rate = reader->sampleRate;
-        audio.bits = reader->bitsPerSample;
-        audio.isFloat = reader->usesFloatingPointData;
-        audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-        return audio;
-    }
-
-    void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate, int bits)
-    {
-        file.deleteFile();
-        auto writer = vorn::host::createWavWriter (file.createOutputStream(), rate, samples.getNumChannels(), bits);
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        juce::StringArray command { renderer.getFullPathName() };
+        command.addArray (arguments);
+        return runCommand (command, workingDirectory);
     }
 
     juce::AudioBuffer<float> tone (int channels, int length, double rate)
@@ -86,16 +38,10 @@ namespace
         return line.upToFirstOccurrenceOf (" dBFS", false, false).getDoubleValue();
     }
 
-    class Renderer : public ::testing::Test
+    class Renderer : public TestInFolder
     {
     protected:
-        void SetUp() override
-        {
-            directory = juce::File::createTempFile ("tevran-render-test");
-            ASSERT_TRUE (directory.createDirectory());
-        }
-
-        void TearDown() override { directory.deleteRecursively(); }
+        Renderer() : TestInFolder ("tevran-render-test") {}
 
         /** Nothing half-written: no partial file is ever left behind. */
         void expectNoPartialFiles()
@@ -103,10 +49,6 @@ namespace
             for (const auto& entry : juce::RangedDirectoryIterator (directory, true, "*", juce::File::findFiles))
                 EXPECT_FALSE (entry.getFile().getFileName().endsWith (".partial")) << entry.getFile().getFullPathName();
         }
-
-        juce::File file (const char* name) const { return directory.getChildFile (name); }
-
-        juce::File directory;
     };
 } // namespace
 

@@ -46,24 +46,9 @@ std::unique_ptr<HostSession> HostSession::load (const juce::File& module, juce::
         return nullptr;
     }
 
-    juce::OwnedArray<juce::PluginDescription> types;
-    session->format->findAllTypesForFile (types, module.getFullPathName());
-
-    if (types.isEmpty())
-    {
-        error = "the module holds no VST3 plug-in that could be loaded: " + module.getFullPathName();
+    if (! session->createFirstInstance (module.getFullPathName(),
+                                        "the module holds no VST3 plug-in that could be loaded: " + module.getFullPathName(), error))
         return nullptr;
-    }
-
-    session->pluginDescription = *types.getFirst();
-    session->instance = session->format->createInstanceFromDescription (session->pluginDescription, 48000.0, 512, error);
-
-    if (session->instance == nullptr)
-    {
-        if (error.isEmpty())
-            error = "the plug-in could not be created";
-        return nullptr;
-    }
 
     return session;
 }
@@ -79,24 +64,8 @@ std::unique_ptr<HostSession> HostSession::loadLv2 (const juce::File& bundle, con
     // The folder that holds the bundle is where an LV2 host looks for it.
     session->format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
 
-    juce::OwnedArray<juce::PluginDescription> types;
-    session->format->findAllTypesForFile (types, uri);
-
-    if (types.isEmpty())
-    {
-        error = "no LV2 plug-in " + uri + " in " + bundle.getParentDirectory().getFullPathName();
+    if (! session->createFirstInstance (uri, "no LV2 plug-in " + uri + " in " + bundle.getParentDirectory().getFullPathName(), error))
         return nullptr;
-    }
-
-    session->pluginDescription = *types.getFirst();
-    session->instance = session->format->createInstanceFromDescription (session->pluginDescription, 48000.0, 512, error);
-
-    if (session->instance == nullptr)
-    {
-        if (error.isEmpty())
-            error = "the LV2 plug-in could not be created";
-        return nullptr;
-    }
 
     return session;
    #else
@@ -104,6 +73,26 @@ std::unique_ptr<HostSession> HostSession::loadLv2 (const juce::File& bundle, con
     error = "this build hosts no LV2 plug-ins";
     return nullptr;
    #endif
+}
+
+bool HostSession::createFirstInstance (const juce::String& fileOrIdentifier, const juce::String& noneFound, juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format->findAllTypesForFile (types, fileOrIdentifier);
+
+    if (types.isEmpty())
+    {
+        error = noneFound;
+        return false;
+    }
+
+    pluginDescription = *types.getFirst();
+    instance = format->createInstanceFromDescription (pluginDescription, 48000.0, 512, error);
+
+    if (instance == nullptr && error.isEmpty())
+        error = "the plug-in could not be created";
+
+    return instance != nullptr;
 }
 
 HostSession::~HostSession()

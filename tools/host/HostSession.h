@@ -68,6 +68,10 @@ public:
 private:
     HostSession() = default;
 
+    /** Creates an instance of the first plug-in the format finds at the file or identifier;
+        gives false with an error message (noneFound when it finds none) otherwise. */
+    bool createFirstInstance (const juce::String& fileOrIdentifier, const juce::String& noneFound, juce::String& error);
+
     std::unique_ptr<juce::AudioPluginFormat> format;
     bool isLv2 = false, monoIntoBothInputs = false, bypassed = false;
     juce::String lv2Uri;
