@@ -8,7 +8,6 @@
 #include "TestSupport.h"
 
 #include <cstdlib>
-#include <functional>
 
 namespace vorn
 {
@@ -41,9 +40,7 @@ namespace
         return s;
     }
 
-    /** What happens between host blocks: parameter changes, circuit requests, bypass. Gives
-        whether the block is bypassed. */
-    using Script = std::function<bool (Processor&, int block, std::mt19937&)>;
+    using Script = test::BlockScript;
 
     bool steady (Processor&, int, std::mt19937&) { return false; }
 
@@ -86,32 +83,7 @@ namespace
         p->prepareToPlay (s.rate, s.announced);
 
         const auto input = programme ((size_t) (s.seconds * s.rate), s.rate, s.level, 7, ! s.monoInput);
-        test::Stereo output (input.size());
-        std::mt19937 random (99);
-        juce::AudioBuffer<float> buffer;
-        juce::MidiBuffer midi;
-
-        size_t start = 0;
-        for (int block = 0; start < input.size(); ++block)
-        {
-            const int hostBlock = s.hostBlocks[(size_t) block % s.hostBlocks.size()];
-            const int count = (int) std::min ((size_t) hostBlock, input.size() - start);
-            const bool bypassed = s.script (*p, block, random);
-
-            buffer.setSize (2, count, false, false, true);
-            std::copy_n (input.left.data() + start, count, buffer.getWritePointer (0));
-            std::copy_n (input.right.data() + start, count, buffer.getWritePointer (1));
-
-            if (bypassed)
-                p->processBlockBypassed (buffer, midi);
-            else
-                p->processBlock (buffer, midi);
-
-            std::copy_n (buffer.getReadPointer (0), count, output.left.data() + start);
-            std::copy_n (buffer.getReadPointer (1), count, output.right.data() + start);
-            start += (size_t) count;
-        }
-        return output;
+        return test::renderScripted (*p, input, s.hostBlocks, s.script);
     }
 
     /** Every parameter moved to a random place every few blocks, so that every glide runs. */

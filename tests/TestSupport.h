@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -114,6 +115,43 @@ namespace test
             else
                 p.processBlock (buffer, midi);
         });
+    }
+
+    /** What a host does between two blocks: parameter changes, circuit requests, bypass. Gives
+        whether the coming block is bypassed. */
+    using BlockScript = std::function<bool (Processor&, int block, std::mt19937&)>;
+
+    /** Runs a signal through a prepared processor in host blocks whose lengths cycle through
+        `hostBlocks`, with the script acting before each block, and gives the output. */
+    inline Stereo renderScripted (Processor& p, const Stereo& input, const std::vector<int>& hostBlocks, const BlockScript& script,
+                                  unsigned seed = 99)
+    {
+        Stereo output (input.size());
+        std::mt19937 random (seed);
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+
+        size_t start = 0;
+        for (int block = 0; start < input.size(); ++block)
+        {
+            const int hostBlock = hostBlocks[(size_t) block % hostBlocks.size()];
+            const int count = (int) std::min ((size_t) hostBlock, input.size() - start);
+            const bool bypassed = script (p, block, random);
+
+            buffer.setSize (2, count, false, false, true);
+            std::copy_n (input.left.data() + start, count, buffer.getWritePointer (0));
+            std::copy_n (input.right.data() + start, count, buffer.getWritePointer (1));
+
+            if (bypassed)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+
+            std::copy_n (buffer.getReadPointer (0), count, output.left.data() + start);
+            std::copy_n (buffer.getReadPointer (1), count, output.right.data() + start);
+            start += (size_t) count;
+        }
+        return output;
     }
 
     /** The knobs of each circuit at their factory settings, as a new instance has them. */

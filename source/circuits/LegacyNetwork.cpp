@@ -1,5 +1,7 @@
 #include "circuits/LegacyNetwork.h"
 
+#include "dsp/Silence.h"
+
 #include <cmath>
 
 namespace vorn
@@ -43,6 +45,12 @@ void LegacyNetwork::restart() noexcept
     rangeSection = {};
     upperSection = {};
     refreshCounter = 0;
+    atRest = true;
+}
+
+bool LegacyNetwork::holdsOnlyZeros() const noexcept
+{
+    return rangeSection.statesAreNegligible() && upperSection.statesAreNegligible() && outputDelay.isSilent();
 }
 
 void LegacyNetwork::updateCoefficients (double rangeHz) noexcept
@@ -58,12 +66,17 @@ void LegacyNetwork::updateCoefficients (double rangeHz) noexcept
 
 void LegacyNetwork::process (juce::AudioBuffer<float>& block, LinearSmoothedValue<double>& monoGain) noexcept
 {
-    // Coefficients follow the smoothed range every this many samples: two tan() per refresh.
-    constexpr int refreshInterval = 16;
-
     const int numSamples = block.getNumSamples();
     float* left = block.getWritePointer (0);
     float* right = block.getWritePointer (1);
+
+    const bool silentInput = isSilent (left, numSamples) && isSilent (right, numSamples);
+
+    if (silentInput && atRest && skipsSilence)
+    {
+        passSilence (numSamples, monoGain);
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -93,6 +106,40 @@ void LegacyNetwork::process (juce::AudioBuffer<float>& block, LinearSmoothedValu
         right[i] = outputDelay.writeAndRead (1, outRight);
         outputDelay.advance();
     }
+
+    atRest = silentInput && holdsOnlyZeros();
+}
+
+void LegacyNetwork::passSilence (int numSamples, LinearSmoothedValue<double>& monoGain) noexcept
+{
+    stepThrough (widthSmoothed, numSamples);
+    stepThrough (monoGain, numSamples);
+
+    // The range glides one step per sample and the sections take its value at every refresh,
+    // counted on from the last one: while it moves, step by step; once it stands, every refresh
+    // left in the block takes the same value.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (! rangeSmoothed.isSmoothing())
+        {
+            const int remaining = numSamples - i;
+
+            if ((refreshInterval - refreshCounter) % refreshInterval < remaining)
+                updateCoefficients (rangeSmoothed.getTargetValue());
+
+            refreshCounter = (refreshCounter + remaining) % refreshInterval;
+            break;
+        }
+
+        const double rangeHz = rangeSmoothed.getNextValue();
+
+        if (refreshCounter == 0)
+            updateCoefficients (rangeHz);
+
+        refreshCounter = (refreshCounter + 1) % refreshInterval;
+    }
+
+    outputDelay.skipSilence (numSamples);
 }
 
 } // namespace vorn

@@ -38,8 +38,20 @@ public:
     void restart() noexcept;
 
     /** Processes a two-channel block in place, `latencySamples` late. `monoGain` (1 stereo,
-        0 mono) advances one step per sample. */
+        0 mono) advances one step per sample.
+
+        A silent block reaching the circuit at rest is not filtered: the block's zeros stay as
+        they are, and the glides, the coefficient refresh and the output delay's position move on
+        exactly as filtering would have moved them. */
     void process (juce::AudioBuffer<float>& block, LinearSmoothedValue<double>& monoGain) noexcept;
+
+    /** At rest: the output delay holds only zeros and both sections' states are too small ever
+        to reach an output sample (see negligibleState). */
+    bool isAtRest() const noexcept { return atRest; }
+
+    /** Whether silent blocks at rest go unfiltered (the default); tests and the benchmark turn it
+        off to compare. */
+    void setSkipsSilence (bool shouldSkip) noexcept { skipsSilence = shouldSkip; }
 
     const LegacySection& getRangeSection() const noexcept { return rangeSection; }
     const LegacySection& getUpperSection() const noexcept { return upperSection; }
@@ -47,6 +59,11 @@ public:
 
 private:
     void updateCoefficients (double rangeHz) noexcept;
+    bool holdsOnlyZeros() const noexcept;
+    void passSilence (int numSamples, LinearSmoothedValue<double>& monoGain) noexcept;
+
+    // Coefficients follow the smoothed range every this many samples: two tan() per refresh.
+    static constexpr int refreshInterval = 16;
 
     double sampleRate = 48000.0;
 
@@ -60,6 +77,9 @@ private:
     LegacySection upperSection;   // at 30/7 of it
 
     LatencyDelay outputDelay;
+
+    bool atRest = true;
+    bool skipsSilence = true;
 };
 
 } // namespace vorn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Silence.h"
+
 namespace vorn
 {
 
@@ -17,6 +19,13 @@ struct LegacySection
 
     /** Sets the cutoff. The caller keeps hz below the Nyquist frequency. */
     void setFrequency (double sampleRate, double hz) noexcept;
+
+    /** Whether the filter's states are too small ever to reach an output sample (see
+        negligibleState): it then gives silence for silence. */
+    bool statesAreNegligible() const noexcept
+    {
+        return isNegligible (bandState) && isNegligible (lowpassState) && isNegligible (allpassState);
+    }
 
     double process (double x) noexcept
     {

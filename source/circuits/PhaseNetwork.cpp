@@ -2,6 +2,7 @@
 
 #include "circuits/SoftLimit.h"
 #include "dsp/ExactComparison.h"
+#include "dsp/Silence.h"
 
 #include <cmath>
 
@@ -85,6 +86,13 @@ void PhaseNetwork::restart() noexcept
     network.reset ((double) oversamplingFactor * sampleRate);
     lastLow = -1.0;
     lastHigh = -1.0;
+    atRest = true;
+}
+
+bool PhaseNetwork::holdsOnlyZeros() const noexcept
+{
+    return network.statesAreNegligible() && isSilent (&subSampleDelay[0][0], 2 * oversamplingFactor) && directPath.isSilent()
+        && oversampler.isSilent();
 }
 
 bool PhaseNetwork::isSmoothing() const noexcept
@@ -105,6 +113,17 @@ void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& tar
     float* left = block.getWritePointer (0);
     float* right = block.getWritePointer (1);
 
+    // Most tracks are silent much of the time. Music is told apart at its first few samples, so
+    // this costs a busy circuit next to nothing.
+    const bool silentInput = isSilent (left, numSamples) && isSilent (right, numSamples);
+
+    // The block is left as it is: silence in, silence out.
+    if (silentInput && atRest && skipsSilence)
+    {
+        passSilence (numSamples, monoGain);
+        return;
+    }
+
     for (int start = 0; start < numSamples; start += maxBlockSize)
         processPiece (left + start, right + start, std::min (maxBlockSize, numSamples - start), monoGain);
 
@@ -112,6 +131,35 @@ void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& tar
     // NaN, which it would never shake off: it starts again from rest with the next block.
     if (! network.statesAreFinite())
         restart();
+    else
+        atRest = silentInput && holdsOnlyZeros();
+}
+
+void PhaseNetwork::passSilence (int numSamples, LinearSmoothedValue<double>& monoGain) noexcept
+{
+    // Each glide takes the steps it would have taken, one per host sample.
+    for (auto* glide : { &gainSmoothed, &separationSmoothed, &lowSmoothed, &highSmoothed, &headroomSmoothed, &monoGain })
+        stepThrough (*glide, numSamples);
+
+    // The RC coefficients end where the knobs' last values put them; the network picks them up
+    // when sound returns.
+    if (numSamples > 0)
+    {
+        const double low = lowSmoothed.getCurrentValue();
+        const double high = highSmoothed.getCurrentValue();
+
+        if (! exactlyEqual (low, lastLow) || ! exactlyEqual (high, lastHigh))
+        {
+            lastLow = low;
+            lastHigh = high;
+            network.setRcCoefficients (low, high);
+        }
+    }
+
+    directPath.skipSilence (numSamples);
+
+    if (subSampleDelayLength > 0)
+        subSampleDelayPos = (int) ((subSampleDelayPos + (long long) oversamplingFactor * numSamples) % subSampleDelayLength);
 }
 
 void PhaseNetwork::processPiece (float* left, float* right, int count, LinearSmoothedValue<double>& monoGain) noexcept

@@ -52,8 +52,23 @@ public:
     /** Processes a two-channel block in place: the mid of channels 0 and 1 goes in, left and
         right come out, `getLatencySamples()` late. Blocks longer than the prepared size are
         worked in pieces. The controls are the targets the glides follow from this block on;
-        `monoGain` (1 stereo, 0 mono) advances one step per sample. */
+        `monoGain` (1 stereo, 0 mono) advances one step per sample.
+
+        A silent block reaching the circuit at rest is not filtered: it could only give silence
+        and leave the circuit at rest. The block's zeros stay as they are, and whatever moves with
+        time (every glide, the coefficients that follow the knobs, the delays' positions) moves
+        on exactly as filtering would have moved it. */
     void process (juce::AudioBuffer<float>& block, const Controls& targets, LinearSmoothedValue<double>& monoGain) noexcept;
+
+    /** At rest: every sample the circuit keeps (in the oversampler's filters and both delays)
+        is exactly zero, and the network's states are too small ever to reach an output sample
+        (see negligibleState). Silence decays to it at the network's own pace; preparation and a
+        restart put the circuit there at once. */
+    bool isAtRest() const noexcept { return atRest; }
+
+    /** Whether silent blocks at rest go unfiltered (the default). Tests and the benchmark turn it
+        off to compare with filtering every block. */
+    void setSkipsSilence (bool shouldSkip) noexcept { skipsSilence = shouldSkip; }
 
     /** The network's coefficients and states, and the rest of what a test may want to see. */
     const PhaseNetworkState& getState() const noexcept { return network; }
@@ -81,6 +96,8 @@ private:
         double highCoefficient;
     };
 
+    bool holdsOnlyZeros() const noexcept;
+    void passSilence (int numSamples, LinearSmoothedValue<double>& monoGain) noexcept;
     void processPiece (float* left, float* right, int count, LinearSmoothedValue<double>& monoGain) noexcept;
     void runNetwork (float* side, float* mid, const HostSampleControls* controls, int numHostSamples) noexcept;
 
@@ -127,6 +144,9 @@ private:
     // Holds the linear gained mid, which bypasses the oversampler, to the oversampled path's
     // latency.
     LatencyDelay directPath;
+
+    bool atRest = true;
+    bool skipsSilence = true;
 };
 
 } // namespace vorn

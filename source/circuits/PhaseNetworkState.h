@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Silence.h"
+
 #include <cmath>
 
 namespace vorn
@@ -35,6 +37,13 @@ struct PhaseNetworkState
     bool statesAreFinite() const noexcept
     {
         return std::isfinite (bandS1) && std::isfinite (bandS2) && std::isfinite (lowStageState) && std::isfinite (highStageState);
+    }
+
+    /** Whether every state is too small ever to reach an output sample (see negligibleState):
+        the network then gives silence for silence. */
+    bool statesAreNegligible() const noexcept
+    {
+        return isNegligible (bandS1) && isNegligible (bandS2) && isNegligible (lowStageState) && isNegligible (highStageState);
     }
 
     double processBandPass (double input) noexcept

@@ -1,5 +1,7 @@
 #include "dsp/HalfBandOversampler.h"
 
+#include "dsp/Silence.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -203,6 +205,15 @@ void HalfBandOversampler::reset() noexcept
     }
 }
 
+bool HalfBandOversampler::isSilent() const noexcept
+{
+    for (const auto& channel : channels)
+        if (! (channel.up1.isSilent() && channel.up2.isSilent() && channel.down2.isSilent() && channel.down1.isSilent()))
+            return false;
+
+    return true;
+}
+
 void HalfBandOversampler::processUp (const float* const* input, int numSamples) noexcept
 {
     for (size_t c = 0; c < channels.size(); ++c)
@@ -235,6 +246,12 @@ void HalfBandOversampler::UpStage::prepare (const HalfBandFilter& f, int maxInpu
 void HalfBandOversampler::UpStage::reset() noexcept
 {
     std::fill (history.begin(), history.end(), 0.0f);
+}
+
+bool HalfBandOversampler::UpStage::isSilent() const noexcept
+{
+    // Only the samples kept for the next block are memory; the rest is scratch.
+    return history.empty() || vorn::isSilent (history.data(), filter->span - 1);
 }
 
 void HalfBandOversampler::UpStage::process (const float* input, float* output, int numInput) noexcept
@@ -280,6 +297,12 @@ void HalfBandOversampler::DownStage::reset() noexcept
 {
     std::fill (evenHistory.begin(), evenHistory.end(), 0.0f);
     std::fill (oddHistory.begin(), oddHistory.end(), 0.0f);
+}
+
+bool HalfBandOversampler::DownStage::isSilent() const noexcept
+{
+    return evenHistory.empty()
+        || (vorn::isSilent (evenHistory.data(), filter->span - 1) && vorn::isSilent (oddHistory.data(), filter->span / 2));
 }
 
 void HalfBandOversampler::DownStage::process (const float* input, float* output, int numOutput) noexcept

@@ -37,6 +37,10 @@ public:
     /** Silences the filters without allocating. */
     void reset() noexcept;
 
+    /** Whether every filter's memory holds only zeros: silence then comes out as silence, up and
+        down, and stays so. */
+    bool isSilent() const noexcept;
+
     /** The latency of the round trip in host samples, as juce::dsp::Oversampling reports it:
         59.5 with these filters. */
     float getLatencyInSamples() const noexcept { return latency; }
@@ -70,6 +74,7 @@ private:
         void prepare (const HalfBandFilter&, int maxInput);
         void reset() noexcept;
         void process (const float* input, float* output, int numInput) noexcept;
+        bool isSilent() const noexcept;
 
         const HalfBandFilter* filter = nullptr;
         std::vector<float> history;
@@ -82,6 +87,7 @@ private:
         void prepare (const HalfBandFilter&, int maxOutput);
         void reset() noexcept;
         void process (const float* input, float* output, int numOutput) noexcept;
+        bool isSilent() const noexcept;
 
         const HalfBandFilter* filter = nullptr;
         std::vector<float> evenHistory, oddHistory;

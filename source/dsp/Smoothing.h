@@ -30,4 +30,15 @@ void setTargetIfChanged (SmoothedValueType& smoother, FloatType newTarget) noexc
     smoother.setTargetValue (newTarget);
 }
 
+/** Moves a glide on by a number of samples without using its values, landing exactly where that
+    many getNextValue() calls would. JUCE's own skip() adds the step times the count in one go,
+    which rounds differently from adding it once per sample; here only the steps of a glide that
+    is still moving are taken, one at a time, so a glide at rest costs one compare. */
+template <typename FloatType>
+void stepThrough (LinearSmoothedValue<FloatType>& smoother, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples && smoother.isSmoothing(); ++i)
+        smoother.getNextValue();
+}
+
 } // namespace vorn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Silence.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -29,6 +31,13 @@ public:
     void clear() noexcept { std::fill (slots.begin(), slots.end(), 0.0f); }
 
     int getLatencySamples() const noexcept { return length - 1; }
+
+    /** Whether the line holds nothing but zeros: it then gives silence for silence. */
+    bool isSilent() const noexcept { return vorn::isSilent (slots.data(), (int) slots.size()); }
+
+    /** Moves on by a number of samples of silence while the line is silent: every slot stays
+        zero, only the write slot moves. */
+    void skipSilence (int numSamples) noexcept { writePos = (writePos + numSamples % length) % length; }
 
     /** Stores a value in a row and gives the value of that row from `latency` samples ago. */
     float writeAndRead (int row, float value) noexcept

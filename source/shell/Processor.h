@@ -72,6 +72,20 @@ public:
         preparation adopts a request at once. */
     bool isLegacyCircuitRunning() const noexcept { return circuitSwitch.isLegacyCircuitActive(); }
 
+    /** Whether both circuits leave silence unfiltered once at rest (the default; it changes no
+        sample). Tests and the benchmark turn it off to compare with filtering every block. */
+    void setSkipsSilence (bool shouldSkip) noexcept
+    {
+        phaseNetwork.setSkipsSilence (shouldSkip);
+        legacyNetwork.setSkipsSilence (shouldSkip);
+    }
+
+    /** Whether the circuit that runs is at rest: silence in it has decayed to exact zeros. */
+    bool isRunningCircuitAtRest() const noexcept
+    {
+        return isLegacyCircuitRunning() ? legacyNetwork.isAtRest() : phaseNetwork.isAtRest();
+    }
+
 private:
     /** Every parameter as a plain number, read once per block. */
     struct Controls
