@@ -1,12 +1,21 @@
 // What the plug-in costs, measured against JUCE's bare 4x oversampler round trip in the same run.
 //
-// Each benchmark processes 10 s of stereo noise in 512-sample blocks, at 48 kHz and at 96 kHz:
-//   JuceOversamplerRoundTrip   juce::dsp::Oversampling with the plug-in's settings, up and down
-//   OwnOversamplerRoundTrip    the plug-in's own oversampler with the same filters, up and down
-//   PhaseNetworkCircuit        the 245F circuit on its own
-//   PhaseNetworkProcessBlock   the whole processBlock running the 245F network
-//   LegacyNetworkProcessBlock  the whole processBlock running the legacy network
-// and the table at the end gives each as a ratio to JUCE's round trip at the same rate.
+// Each benchmark processes 10 s of stereo audio in 512-sample blocks, at 48 kHz and at 96 kHz:
+//   JuceOversamplerRoundTrip       juce::dsp::Oversampling with the plug-in's settings, up and down
+//   OwnOversamplerRoundTrip/<set>  the plug-in's own oversampler with the same filters, with each
+//                                  kernel this processor runs (SSE2, AVX2, AVX-512)
+//   PhaseNetworkCircuit            the 245F circuit on its own
+//   PhaseNetworkProcessBlock       the whole processBlock running the 245F network
+//   PhaseNetworkProcessBlock/SSE2  the same with the oversampler held to SSE2, as on the oldest
+//                                  processors the module runs on
+//   LegacyNetworkProcessBlock      the whole processBlock running the legacy network
+//   PhaseNetworkIdle, LegacyNetworkIdle
+//                                  the same instances at rest, given silence
+//   PhaseNetworkFirstBlockAfterSilence
+//                                  a block of noise reaching the 245F instance at rest (timed alone,
+//                                  so it is given per 10 s of such blocks like the others)
+// The tables at the end give each as a ratio to JUCE's round trip at the same rate, and each idle
+// instance as a ratio to the same instance processing noise.
 
 #include "dsp/HalfBandOversampler.h"
 #include "shell/Processor.h"
@@ -15,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -41,9 +52,10 @@ namespace
         return buffer;
     }
 
-    /** Runs `process` on every block of the rate's noise, copied into `block` first. */
+    /** Runs `process` on every block of the rate's noise (or of silence), copied into `block`
+        first, as a host hands its blocks over. */
     template <typename Process>
-    void overNoise (benchmark::State& state, Process&& process)
+    void overInput (benchmark::State& state, bool silent, Process&& process)
     {
         const double rate = (double) state.range (0);
         const auto& input = noise (rate);
@@ -53,13 +65,23 @@ namespace
         {
             for (int b = 0; b < numBlocks (rate); ++b)
             {
-                block.copyFrom (0, 0, input, 0, b * blockSize, blockSize);
-                block.copyFrom (1, 0, input, 1, b * blockSize, blockSize);
+                if (silent)
+                {
+                    block.clear();
+                }
+                else
+                {
+                    block.copyFrom (0, 0, input, 0, b * blockSize, blockSize);
+                    block.copyFrom (1, 0, input, 1, b * blockSize, blockSize);
+                }
                 process (block);
             }
             benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
         }
     }
+
+    template <typename Process>
+    void overNoise (benchmark::State& state, Process&& process) { overInput (state, false, process); }
 
     void JuceOversamplerRoundTrip (benchmark::State& state)
     {
@@ -76,9 +98,10 @@ namespace
         });
     }
 
-    void OwnOversamplerRoundTrip (benchmark::State& state)
+    void OwnOversamplerRoundTrip (benchmark::State& state, vorn::HalfBandOversampler::Kernel kernel)
     {
         vorn::HalfBandOversampler oversampler;
+        oversampler.useKernel (kernel);
         oversampler.prepare (blockSize);
 
         overNoise (state, [&] (juce::AudioBuffer<float>& block)
@@ -103,20 +126,81 @@ namespace
         overNoise (state, [&] (juce::AudioBuffer<float>& block) { network.process (block, controls, mono); });
     }
 
-    void processBlocks (benchmark::State& state, bool legacyCircuit)
+    std::unique_ptr<vorn::Processor> makeProcessor (double rate, bool legacyCircuit)
     {
-        vorn::Processor processor;
-        processor.useLegacyCircuit = legacyCircuit;
-        processor.prepareToPlay ((double) state.range (0), blockSize);
-        juce::MidiBuffer midi;
-
-        overNoise (state, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        auto processor = std::make_unique<vorn::Processor>();
+        processor->useLegacyCircuit = legacyCircuit;
+        processor->prepareToPlay (rate, blockSize);
+        return processor;
     }
 
-    void PhaseNetworkProcessBlock (benchmark::State& state) { processBlocks (state, false); }
-    void LegacyNetworkProcessBlock (benchmark::State& state) { processBlocks (state, true); }
+    void processBlocks (benchmark::State& state, bool legacyCircuit, bool silent)
+    {
+        auto processor = makeProcessor ((double) state.range (0), legacyCircuit);
+        juce::MidiBuffer midi;
 
-    /** Prints the usual table, then every benchmark as a ratio to JUCE's bare round trip. */
+        overInput (state, silent, [&] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); });
+
+        if (silent && ! processor->isRunningCircuitAtRest())
+            state.SkipWithError ("the instance never came to rest");
+    }
+
+    void PhaseNetworkProcessBlock (benchmark::State& state) { processBlocks (state, false, false); }
+    void LegacyNetworkProcessBlock (benchmark::State& state) { processBlocks (state, true, false); }
+    void PhaseNetworkIdle (benchmark::State& state) { processBlocks (state, false, true); }
+    void LegacyNetworkIdle (benchmark::State& state) { processBlocks (state, true, true); }
+
+    void PhaseNetworkProcessBlockSse2 (benchmark::State& state)
+    {
+        const auto widest = vorn::HalfBandOversampler::getDefaultKernel();
+        vorn::HalfBandOversampler::setDefaultKernel (vorn::HalfBandOversampler::Kernel::sse2);
+        processBlocks (state, false, false);
+        vorn::HalfBandOversampler::setDefaultKernel (widest);
+    }
+
+    void PhaseNetworkFirstBlockAfterSilence (benchmark::State& state)
+    {
+        // Each iteration: silence until the instance is at rest (not timed), then one block of
+        // noise (timed). Reported per 10 s worth of such blocks, like the other benchmarks.
+        const double rate = (double) state.range (0);
+        auto processor = makeProcessor (rate, false);
+        const auto& input = noise (rate);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        int b = 0;
+
+        for (auto _ : state)
+        {
+            while (! processor->isRunningCircuitAtRest())
+            {
+                block.clear();
+                processor->processBlock (block, midi);
+            }
+
+            b = (b + 1) % numBlocks (rate);
+            block.copyFrom (0, 0, input, 0, b * blockSize, blockSize);
+            block.copyFrom (1, 0, input, 1, b * blockSize, blockSize);
+
+            const auto start = std::chrono::steady_clock::now();
+            processor->processBlock (block, midi);
+            const auto stop = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
+
+            state.SetIterationTime (std::chrono::duration<double> (stop - start).count() * numBlocks (rate));
+        }
+    }
+
+    std::string processorModel()
+    {
+        std::ifstream cpuinfo ("/proc/cpuinfo");
+        for (std::string line; std::getline (cpuinfo, line);)
+            if (line.rfind ("model name", 0) == 0)
+                return line.substr (line.find (':') + 2);
+        return juce::SystemStats::getCpuModel().toStdString();
+    }
+
+    /** Prints the usual table, then every benchmark as a ratio to JUCE's bare round trip, and the
+        idle instances as ratios to the busy ones. */
     class RatioReporter : public benchmark::ConsoleReporter
     {
     public:
@@ -128,8 +212,14 @@ namespace
                 if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
                     continue;
 
-                const auto name = run.run_name.function_name;
-                const int rate = std::stoi (run.run_name.args);
+                // "Name/variant/48000" or "Name/48000"
+                auto name = run.run_name.function_name;
+                const auto args = run.run_name.args;
+                const auto slash = args.find ('/');
+                const int rate = std::stoi (slash == std::string::npos ? args : args.substr (slash + 1));
+                if (slash != std::string::npos)
+                    name += "/" + args.substr (0, slash);
+
                 milliseconds[rate][name] = run.GetAdjustedRealTime();
                 if (std::find (order.begin(), order.end(), name) == order.end())
                     order.push_back (name);
@@ -139,44 +229,85 @@ namespace
         void Finalize() override
         {
             ConsoleReporter::Finalize();
-            std::printf ("\n10 s of stereo noise in %d-sample blocks, median of the repetitions, as a ratio to JUCE's bare\n"
+            std::printf ("\nProcessor: %s\n", processorModel().c_str());
+            std::printf ("\n10 s of stereo audio in %d-sample blocks, median of the repetitions, as a ratio to JUCE's bare\n"
                          "4x oversampler round trip at the same rate:\n\n", blockSize);
-            std::printf ("  %-28s", "");
-            for (const auto& [rate, times] : milliseconds)
-                std::printf ("  %6d Hz: ms   ratio", rate);
-            std::printf ("\n");
+            printHeader();
 
             for (const auto& name : order)
-            {
-                std::printf ("  %-28s", name.c_str());
-                for (auto& [rate, times] : milliseconds)
-                {
-                    const double reference = times["JuceOversamplerRoundTrip"];
-                    std::printf ("  %13.2f  %6.3f", times[name], reference > 0.0 ? times[name] / reference : 0.0);
-                }
-                std::printf ("\n");
-            }
+                printRow (name, "JuceOversamplerRoundTrip", name);
+
+            std::printf ("\nAn instance at rest given silence, as a ratio to the same instance processing noise:\n\n");
+            printHeader();
+            printRow ("PhaseNetworkIdle", "PhaseNetworkProcessBlock", "245F idle / busy");
+            printRow ("LegacyNetworkIdle", "LegacyNetworkProcessBlock", "legacy idle / busy");
+            printRow ("PhaseNetworkFirstBlockAfterSilence", "PhaseNetworkProcessBlock", "245F first block / busy");
+            printRow ("PhaseNetworkProcessBlock/SSE2", "PhaseNetworkProcessBlock", "245F SSE2 / widest");
         }
 
     private:
+        void printHeader() const
+        {
+            std::printf ("  %-36s", "");
+            for (const auto& entry : milliseconds)
+                std::printf ("  %6d Hz: ms   ratio", entry.first);
+            std::printf ("\n");
+        }
+
+        void printRow (const std::string& name, const std::string& reference, const std::string& label)
+        {
+            if (std::find (order.begin(), order.end(), name) == order.end())
+                return;
+
+            std::printf ("  %-36s", label.c_str());
+            for (auto& [rate, times] : milliseconds)
+            {
+                const double referenceTime = times[reference];
+                std::printf ("  %13.2f  %6.3f", times[name], referenceTime > 0.0 ? times[name] / referenceTime : 0.0);
+            }
+            std::printf ("\n");
+        }
+
         std::map<int, std::map<std::string, double>> milliseconds;
         std::vector<std::string> order;
     };
+
+    template <typename Registered>
+    void configure (Registered* benchmark)
+    {
+        benchmark->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+    }
 } // namespace
-
-#define VORN_BENCHMARK(name) \
-    BENCHMARK (name)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true)
-
-VORN_BENCHMARK (JuceOversamplerRoundTrip);
-VORN_BENCHMARK (OwnOversamplerRoundTrip);
-VORN_BENCHMARK (PhaseNetworkCircuit);
-VORN_BENCHMARK (PhaseNetworkProcessBlock);
-VORN_BENCHMARK (LegacyNetworkProcessBlock);
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
+
+    using Kernel = vorn::HalfBandOversampler::Kernel;
+
+    configure (benchmark::RegisterBenchmark ("JuceOversamplerRoundTrip", JuceOversamplerRoundTrip));
+
+    for (auto kernel : vorn::HalfBandOversampler::availableKernels())
+    {
+        const std::string name = std::string ("OwnOversamplerRoundTrip/") + vorn::HalfBandOversampler::getKernelName (kernel);
+        configure (benchmark::RegisterBenchmark (name.c_str(), [kernel] (benchmark::State& state) { OwnOversamplerRoundTrip (state, kernel); }));
+    }
+
+    configure (benchmark::RegisterBenchmark ("PhaseNetworkCircuit", PhaseNetworkCircuit));
+    configure (benchmark::RegisterBenchmark ("PhaseNetworkProcessBlock", PhaseNetworkProcessBlock));
+
+    if (vorn::HalfBandOversampler::getDefaultKernel() != Kernel::sse2)
+        configure (benchmark::RegisterBenchmark ("PhaseNetworkProcessBlock/SSE2", PhaseNetworkProcessBlockSse2));
+
+    configure (benchmark::RegisterBenchmark ("LegacyNetworkProcessBlock", LegacyNetworkProcessBlock));
+    configure (benchmark::RegisterBenchmark ("PhaseNetworkIdle", PhaseNetworkIdle));
+    configure (benchmark::RegisterBenchmark ("LegacyNetworkIdle", LegacyNetworkIdle));
+
+    auto* firstBlock = benchmark::RegisterBenchmark ("PhaseNetworkFirstBlockAfterSilence", PhaseNetworkFirstBlockAfterSilence);
+    configure (firstBlock);
+    firstBlock->UseManualTime()->Iterations (300);
+
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();

@@ -18,7 +18,8 @@ for group in "${groups[@]}"; do
                        fonts-dejavu-core) ;;
         test)
             # lilv-utils: lv2info, which describes the LV2 plug-in as LV2 hosts see it.
-            packages+=(googletest libgtest-dev lilv-utils) ;;
+            # qemu-user: runs the plug-in on an emulated processor without AVX.
+            packages+=(googletest libgtest-dev lilv-utils qemu-user) ;;
         bench)
             packages+=(libbenchmark-dev) ;;
         sanitize)

@@ -78,6 +78,26 @@ TEST (NonFiniteInput, SilencesOnlyWhatIsNotANumber)
     ASSERT_EQ (samples.size(), expected.size());
     for (size_t i = 0; i < samples.size(); ++i)
         EXPECT_EQ (test::floatBits (samples[i]), test::floatBits (expected[i])) << i;
+
+    // Longer blocks are looked at in runs: one bad sample anywhere, at the edges of the runs and
+    // in the tail after the last, among the largest finite values, is found and alone silenced.
+    const float signalling = std::numeric_limits<float>::signaling_NaN();
+    for (float bad : { nan, -nan, signalling, inf, -inf })
+    {
+        for (size_t position : { 0u, 1u, 63u, 64u, 127u, 128u, 191u, 192u, 199u })
+        {
+            std::vector<float> block (200);
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = i % 2 == 0 ? largest : -smallest;
+            block[position] = bad;
+
+            silenceNonFiniteSamples (block.data(), (int) block.size());
+
+            for (size_t i = 0; i < block.size(); ++i)
+                ASSERT_EQ (test::floatBits (block[i]), test::floatBits (i == position ? 0.0f : i % 2 == 0 ? largest : -smallest))
+                    << "bad value " << bad << " at " << position << ", sample " << i;
+        }
+    }
 }
 
 TEST (NonFiniteInput, BothCircuitsTreatItAsSilenceAndRecover)

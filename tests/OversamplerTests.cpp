@@ -40,7 +40,10 @@ namespace
     }
 } // namespace
 
-TEST (HalfBandOversampler, BitIdenticalToJuceOversamplingUpAndRoundTrip)
+/** Equal to juce::dsp::Oversampling, up and after the round trip, for signals and host blockings
+    of every kind, with the passes that `choosePasses` gives the oversampler. */
+template <typename ChoosePasses>
+void expectBitIdenticalToJuce (ChoosePasses&& choosePasses)
 {
     struct Signal { const char* name; test::Stereo samples; };
     const Signal signals[] = { { "white noise", test::noise (20000, 1.0f, 77) }, { "impulses", impulses (20000) } };
@@ -48,7 +51,7 @@ TEST (HalfBandOversampler, BitIdenticalToJuceOversamplingUpAndRoundTrip)
     struct Blocks { const char* name; std::vector<int> sizes; };
     const Blocks blockings[] = {
         { "1", { 1 } }, { "7", { 7 } }, { "64", { 64 } }, { "512", { 512 } }, { "4096", { 4096 } },
-        { "mixed", { 1, 4096, 7, 15, 16, 17, 64, 333, 2, 512, 31 } },
+        { "mixed", { 1, 4096, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 333, 2, 512, 31 } },
     };
 
     for (const auto& signal : signals)
@@ -60,6 +63,7 @@ TEST (HalfBandOversampler, BitIdenticalToJuceOversamplingUpAndRoundTrip)
 
             auto reference = makeJuceOversampling (maxBlockSize);
             HalfBandOversampler oversampler;
+            choosePasses (oversampler);
             oversampler.prepare (maxBlockSize);
             ASSERT_EQ (oversampler.getLatencyInSamples(), reference->getLatencyInSamples());
 
@@ -104,6 +108,52 @@ TEST (HalfBandOversampler, BitIdenticalToJuceOversamplingUpAndRoundTrip)
             EXPECT_EQ (upMismatches, 0u);
             EXPECT_EQ (downMismatches, 0u);
         }
+    }
+}
+
+TEST (HalfBandOversampler, EveryKernelOfThisProcessorIsBitIdenticalToJuceOversampling)
+{
+    const auto kernels = HalfBandOversampler::availableKernels();
+    ASSERT_FALSE (kernels.empty());
+    EXPECT_EQ (kernels.front(), HalfBandOversampler::Kernel::sse2);
+
+    // A new oversampler takes the widest kernel the processor runs.
+    EXPECT_EQ (HalfBandOversampler().getKernel(), kernels.back());
+
+    for (auto kernel : kernels)
+    {
+        SCOPED_TRACE (HalfBandOversampler::getKernelName (kernel));
+        std::printf ("    kernel %s\n", HalfBandOversampler::getKernelName (kernel));
+        expectBitIdenticalToJuce ([kernel] (HalfBandOversampler& o) { ASSERT_TRUE (o.useKernel (kernel)); });
+    }
+
+    // The kernels this processor lacks are refused, and a refusal changes nothing.
+    for (auto kernel : { HalfBandOversampler::Kernel::avx2, HalfBandOversampler::Kernel::avx512 })
+    {
+        if (std::find (kernels.begin(), kernels.end(), kernel) != kernels.end())
+            continue;
+
+        HalfBandOversampler oversampler;
+        const auto before = oversampler.getKernel();
+        EXPECT_FALSE (oversampler.useKernel (kernel));
+        EXPECT_FALSE (HalfBandOversampler::setDefaultKernel (kernel));
+        EXPECT_EQ (oversampler.getKernel(), before);
+        std::printf ("    kernel %s: not offered by this processor\n", HalfBandOversampler::getKernelName (kernel));
+    }
+}
+
+TEST (HalfBandOversampler, ThePassesAreBitIdenticalAtEveryWidth)
+{
+    // The wide kernels run the same passes on registers of 8 and 16 lanes. Here those widths run
+    // in plain arrays, on any processor, with the groups of outputs of each kernel and with one.
+    static constexpr auto lanes8 = HalfBandPasses<PortableFloats<8>, 4>::kernel ("8 lanes");
+    static constexpr auto lanes16 = HalfBandPasses<PortableFloats<16>, 4>::kernel ("16 lanes");
+    static constexpr auto lanes16Single = HalfBandPasses<PortableFloats<16>, 1>::kernel ("16 lanes, one group");
+
+    for (const auto* passes : { &lanes8, &lanes16, &lanes16Single })
+    {
+        SCOPED_TRACE (passes->name);
+        expectBitIdenticalToJuce ([passes] (HalfBandOversampler& o) { o.usePasses (*passes); });
     }
 }
 

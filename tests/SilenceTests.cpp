@@ -182,6 +182,29 @@ namespace
     }
 } // namespace
 
+TEST (Silence, ABlockIsSilentOnlyWhenEverySampleIsZero)
+{
+    // Zeros of either sign are silence; the smallest number of either sign is not, wherever it
+    // stands: at the edges of the runs the block is looked at in, or in the tail after the last.
+    std::vector<float> block (200);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = i % 3 == 0 ? -0.0f : 0.0f;
+
+    EXPECT_TRUE (isSilent (block.data(), (int) block.size()));
+    EXPECT_TRUE (isSilent (block.data(), 0));
+
+    for (float sound : { std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(), 1.0f })
+    {
+        for (size_t position : { 0u, 1u, 63u, 64u, 127u, 128u, 191u, 192u, 199u })
+        {
+            auto withSound = block;
+            withSound[position] = sound;
+            EXPECT_FALSE (isSilent (withSound.data(), (int) withSound.size())) << sound << " at " << position;
+            EXPECT_TRUE (isSilent (withSound.data(), (int) position)) << "before " << position;
+        }
+    }
+}
+
 TEST (Silence, SkippingItChangesNoSample)
 {
     for (const auto& scenario : scenarios())

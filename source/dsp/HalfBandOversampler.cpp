@@ -5,115 +5,53 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
-#endif
 
 namespace vorn
 {
 namespace
 {
-    /** Four floats side by side: SSE2 registers where the target has them (every x86-64 machine),
-        plain arrays elsewhere. Both give exactly the same results, lane by lane: each lane is one
-        IEEE single-precision addition or multiplication, as in scalar code. */
-   #if defined(__SSE2__) || defined(_M_X64)
-    struct Float4
+    using Kernel = HalfBandOversampler::Kernel;
+
+    /** Whether this processor, and the system for its registers, offers an instruction set. */
+    bool processorRuns (Kernel kernel) noexcept
     {
-        __m128 v;
+       #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+        __builtin_cpu_init();
 
-        static Float4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
-        static Float4 broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
-        static Float4 zero() noexcept { return { _mm_setzero_ps() }; }
-        void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
-        friend Float4 operator+ (Float4 a, Float4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
-        friend Float4 operator* (Float4 a, Float4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
-
-        /** Stores a[0] b[0] a[1] b[1] ... a[3] b[3]: eight interleaved floats. */
-        static void storeInterleaved (float* p, Float4 a, Float4 b) noexcept
+        switch (kernel)
         {
-            _mm_storeu_ps (p, _mm_unpacklo_ps (a.v, b.v));
-            _mm_storeu_ps (p + 4, _mm_unpackhi_ps (a.v, b.v));
+            case Kernel::sse2:   return true;
+            case Kernel::avx2:   return avx2HalfBandKernel() != nullptr && __builtin_cpu_supports ("avx2");
+            case Kernel::avx512: return avx512HalfBandKernel() != nullptr && __builtin_cpu_supports ("avx512f");
         }
-    };
-   #else
-    struct Float4
-    {
-        float v[4];
-
-        static Float4 load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
-        static Float4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
-        static Float4 zero() noexcept { return broadcast (0.0f); }
-        void store (float* p) const noexcept { std::copy (v, v + 4, p); }
-        friend Float4 operator+ (Float4 a, Float4 b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
-        friend Float4 operator* (Float4 a, Float4 b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
-
-        static void storeInterleaved (float* p, Float4 a, Float4 b) noexcept
-        {
-            for (int k = 0; k < 4; ++k)
-            {
-                p[2 * k] = a.v[k];
-                p[2 * k + 1] = b.v[k];
-            }
-        }
-    };
-   #endif
-
-    // How many consecutive outputs are computed side by side: four groups of four, enough
-    // independent sums to hide the latency of each addition.
-    constexpr std::size_t outputsPerPass = 16;
-
-    /** The pair sums of 16 consecutive outputs from window position i on: for each output,
-        sum over p of (w[i + p] + w[i + span - 1 - p]) * taps[p], starting at zero and taking the
-        pairs in ascending order, exactly as JUCE's stages accumulate one output. */
-    void sumPairs16 (const float* w, const float* taps, int numPairs, int span, Float4 (&sums)[4]) noexcept
-    {
-        for (auto& sum : sums)
-            sum = Float4::zero();
-
-        for (int p = 0; p < numPairs; ++p)
-        {
-            const auto tap = Float4::broadcast (taps[p]);
-            const float* older = w + p;
-            const float* newer = w + span - 1 - p;
-
-            for (int g = 0; g < 4; ++g)
-                sums[g] = sums[g] + (Float4::load (older + 4 * g) + Float4::load (newer + 4 * g)) * tap;
-        }
+        return false;
+       #else
+        return kernel == Kernel::sse2;
+       #endif
     }
 
-    /** Stores the first `count` (at most 16) of 16 outputs. */
-    void store16 (const Float4 (&values)[4], float* out, std::size_t count) noexcept
+    const HalfBandKernel* passesOf (Kernel kernel) noexcept
     {
-        if (count == outputsPerPass)
+        switch (kernel)
         {
-            for (std::size_t g = 0; g < 4; ++g)
-                values[g].store (out + 4 * g);
-            return;
+            case Kernel::avx512: return avx512HalfBandKernel();
+            case Kernel::avx2:   return avx2HalfBandKernel();
+            case Kernel::sse2:   break;
         }
-
-        float lanes[outputsPerPass];
-        for (std::size_t g = 0; g < 4; ++g)
-            values[g].store (lanes + 4 * g);
-        std::copy (lanes, lanes + count, out);
+        return sse2HalfBandKernel();
     }
 
-    /** Stores the first `count` (at most 16) pairs of 16 even and 16 odd outputs, interleaved. */
-    void storeInterleaved16 (const Float4 (&even)[4], const Float4 (&odd)[4], float* out, std::size_t count) noexcept
+    Kernel widestKernel() noexcept
     {
-        if (count == outputsPerPass)
-        {
-            for (std::size_t g = 0; g < 4; ++g)
-                Float4::storeInterleaved (out + 8 * g, even[g], odd[g]);
-            return;
-        }
-
-        float lanes[2 * outputsPerPass];
-        for (std::size_t g = 0; g < 4; ++g)
-            Float4::storeInterleaved (lanes + 8 * g, even[g], odd[g]);
-        std::copy (lanes, lanes + 2 * count, out);
+        for (auto kernel : { Kernel::avx512, Kernel::avx2 })
+            if (processorRuns (kernel))
+                return kernel;
+        return Kernel::sse2;
     }
+
+    std::atomic<Kernel> defaultKernel { widestKernel() };
 
     /** Keeps the last `keep` samples of a history at its front, ready for the next block. */
     void moveHistory (std::vector<float>& history, int consumed, int keep) noexcept
@@ -177,6 +115,44 @@ HalfBandOversampler::HalfBandOversampler()
         channel.down2.filter = &down2Filter;
         channel.down1.filter = &down1Filter;
     }
+
+    kernelPasses = passesOf (kernel);
+}
+
+std::vector<HalfBandOversampler::Kernel> HalfBandOversampler::availableKernels()
+{
+    std::vector<Kernel> kernels;
+    for (auto k : { Kernel::sse2, Kernel::avx2, Kernel::avx512 })
+        if (processorRuns (k))
+            kernels.push_back (k);
+    return kernels;
+}
+
+const char* HalfBandOversampler::getKernelName (Kernel k) noexcept
+{
+    const auto* passes = passesOf (k);
+    return passes != nullptr ? passes->name : "";
+}
+
+HalfBandOversampler::Kernel HalfBandOversampler::getDefaultKernel() noexcept { return defaultKernel.load(); }
+
+bool HalfBandOversampler::setDefaultKernel (Kernel k) noexcept
+{
+    if (! processorRuns (k))
+        return false;
+
+    defaultKernel = k;
+    return true;
+}
+
+bool HalfBandOversampler::useKernel (Kernel k) noexcept
+{
+    if (! processorRuns (k))
+        return false;
+
+    kernel = k;
+    kernelPasses = passesOf (k);
+    return true;
 }
 
 void HalfBandOversampler::prepare (int maxBlockSize)
@@ -219,8 +195,8 @@ void HalfBandOversampler::processUp (const float* const* input, int numSamples) 
     for (size_t c = 0; c < channels.size(); ++c)
     {
         auto& channel = channels[c];
-        channel.up1.process (input[c], channel.twiceRate.data(), numSamples);
-        channel.up2.process (channel.twiceRate.data(), channel.oversampled.data(), 2 * numSamples);
+        channel.up1.process (*kernelPasses, input[c], channel.twiceRate.data(), numSamples);
+        channel.up2.process (*kernelPasses, channel.twiceRate.data(), channel.oversampled.data(), 2 * numSamples);
     }
 }
 
@@ -229,8 +205,8 @@ void HalfBandOversampler::processDown (float* const* output, int numSamples) noe
     for (size_t c = 0; c < channels.size(); ++c)
     {
         auto& channel = channels[c];
-        channel.down2.process (channel.oversampled.data(), channel.twiceRate.data(), 2 * numSamples);
-        channel.down1.process (channel.twiceRate.data(), output[c], numSamples);
+        channel.down2.process (*kernelPasses, channel.oversampled.data(), channel.twiceRate.data(), 2 * numSamples);
+        channel.down1.process (*kernelPasses, channel.twiceRate.data(), output[c], numSamples);
     }
 }
 
@@ -238,9 +214,9 @@ void HalfBandOversampler::processDown (float* const* output, int numSamples) noe
 void HalfBandOversampler::UpStage::prepare (const HalfBandFilter& f, int maxInput)
 {
     filter = &f;
-    // Room for a whole pass beyond the block: the last pass of a block computes up to 15 outputs
-    // past its end from stale history, and stores only those of the block.
-    history.assign ((size_t) (f.span - 1 + maxInput) + outputsPerPass, 0.0f);
+    // Room for a whole pass beyond the block: the last pass of a block computes outputs past its
+    // end from stale history, and stores only those of the block.
+    history.assign ((size_t) (f.span - 1 + maxInput + maxHalfBandOutputsPerPass), 0.0f);
 }
 
 void HalfBandOversampler::UpStage::reset() noexcept
@@ -254,43 +230,24 @@ bool HalfBandOversampler::UpStage::isSilent() const noexcept
     return history.empty() || vorn::isSilent (history.data(), filter->span - 1);
 }
 
-void HalfBandOversampler::UpStage::process (const float* input, float* output, int numInput) noexcept
+void HalfBandOversampler::UpStage::process (const HalfBandKernel& passes, const float* input, float* output, int numInput) noexcept
 {
     const int span = filter->span;
-    const int numPairs = (int) filter->pairTaps.size();
-    const float* taps = filter->pairTaps.data();
-    float* window = history.data();
-    float* incoming = window + span - 1;
+    float* incoming = history.data() + span - 1;
 
     // The history holds twice the input: the zero-stuffed signal needs a gain of 2.
     for (std::size_t k = 0; k < (std::size_t) numInput; ++k)
         incoming[k] = 2.0f * input[k];
 
-    // Even outputs: the pair taps. Odd outputs: the centre tap alone, on the sample half a span
-    // back.
-    const float* centre = window + span / 2;
-    const auto centreTap = Float4::broadcast (filter->centreTap);
-    const auto n = (std::size_t) numInput;
-
-    for (std::size_t i = 0; i < n; i += outputsPerPass)
-    {
-        Float4 even[4], odd[4];
-        sumPairs16 (window + i, taps, numPairs, span, even);
-
-        for (std::size_t g = 0; g < 4; ++g)
-            odd[g] = Float4::load (centre + i + 4 * g) * centreTap;
-
-        storeInterleaved16 (even, odd, output + 2 * i, std::min (outputsPerPass, n - i));
-    }
-
+    passes.up (filter->taps(), history.data(), output, numInput);
     moveHistory (history, numInput, span - 1);
 }
 
 void HalfBandOversampler::DownStage::prepare (const HalfBandFilter& f, int maxOutput)
 {
     filter = &f;
-    evenHistory.assign ((size_t) (f.span - 1 + maxOutput) + outputsPerPass, 0.0f);
-    oddHistory.assign ((size_t) (f.span / 2 + maxOutput) + outputsPerPass, 0.0f);
+    evenHistory.assign ((size_t) (f.span - 1 + maxOutput + maxHalfBandOutputsPerPass), 0.0f);
+    oddHistory.assign ((size_t) (f.span / 2 + maxOutput + maxHalfBandOutputsPerPass), 0.0f);
 }
 
 void HalfBandOversampler::DownStage::reset() noexcept
@@ -305,12 +262,10 @@ bool HalfBandOversampler::DownStage::isSilent() const noexcept
         || (vorn::isSilent (evenHistory.data(), filter->span - 1) && vorn::isSilent (oddHistory.data(), filter->span / 2));
 }
 
-void HalfBandOversampler::DownStage::process (const float* input, float* output, int numOutput) noexcept
+void HalfBandOversampler::DownStage::process (const HalfBandKernel& passes, const float* input, float* output, int numOutput) noexcept
 {
     const int span = filter->span;
     const int oddDelay = span / 2;
-    const int numPairs = (int) filter->pairTaps.size();
-    const float* taps = filter->pairTaps.data();
     float* even = evenHistory.data() + span - 1;
     float* odd = oddHistory.data() + oddDelay;
 
@@ -322,20 +277,7 @@ void HalfBandOversampler::DownStage::process (const float* input, float* output,
 
     // The pair taps on the even samples, then the centre tap on the odd sample half a span back,
     // added last as JUCE adds it.
-    const float* delayedOdd = oddHistory.data();
-    const auto centreTap = Float4::broadcast (filter->centreTap);
-    const auto n = (std::size_t) numOutput;
-
-    for (std::size_t i = 0; i < n; i += outputsPerPass)
-    {
-        Float4 sums[4];
-        sumPairs16 (evenHistory.data() + i, taps, numPairs, span, sums);
-
-        for (std::size_t g = 0; g < 4; ++g)
-            sums[g] = sums[g] + Float4::load (delayedOdd + i + 4 * g) * centreTap;
-
-        store16 (sums, output + i, std::min (outputsPerPass, n - i));
-    }
+    passes.down (filter->taps(), evenHistory.data(), oddHistory.data(), output, numOutput);
 
     moveHistory (evenHistory, numOutput, span - 1);
     moveHistory (oddHistory, numOutput, oddDelay);

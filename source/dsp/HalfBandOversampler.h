@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/HalfBandKernel.h"
+
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -16,8 +18,10 @@ namespace vorn
     work around the arithmetic differs. JUCE's stages compute one output at a time with one
     accumulator and shift their whole history every sample. Here each stage keeps its history in
     one contiguous run that moves once per block, skips the taps that are zero, and computes many
-    consecutive outputs side by side in independent accumulators, which the compiler turns into
-    vector arithmetic on any 64-bit x86 machine.
+    consecutive outputs side by side in the lanes of vector registers: 4 with SSE2, which every
+    64-bit x86 processor has, 8 with AVX2 or 16 with AVX-512 where the processor offers them,
+    chosen when the oversampler is made. The width changes how many outputs are computed at once,
+    never the arithmetic of one output.
 
     Up-sampling fills the oversampled block of each channel, which the caller may change in place
     before down-sampling brings it back to the host rate. */
@@ -26,6 +30,36 @@ class HalfBandOversampler
 public:
     static constexpr int numChannels = 2;
     static constexpr int factor = 4;
+
+    /** The instruction sets the filters can be computed with, narrowest first. */
+    enum class Kernel
+    {
+        sse2,
+        avx2,
+        avx512
+    };
+
+    /** The kernels this processor can run, narrowest first; SSE2 always. */
+    static std::vector<Kernel> availableKernels();
+
+    static const char* getKernelName (Kernel) noexcept;
+
+    /** The kernel new oversamplers take: the widest this processor runs, unless a test or the
+        benchmark asked for another with setDefaultKernel(). */
+    static Kernel getDefaultKernel() noexcept;
+
+    /** Makes new oversamplers take a kernel, where this processor runs it (a hook for tests and
+        the benchmark, which compare the kernels); gives whether it does. */
+    static bool setDefaultKernel (Kernel) noexcept;
+
+    /** Computes with the given kernel from now on, where this processor runs it; gives whether
+        it does. */
+    bool useKernel (Kernel) noexcept;
+    Kernel getKernel() const noexcept { return kernel; }
+
+    /** Computes with passes made elsewhere: for tests that run the passes at a width no kernel
+        of this processor has. */
+    void usePasses (const HalfBandKernel& passes) noexcept { kernelPasses = &passes; }
 
     /** Designs the four filters. */
     HalfBandOversampler();
@@ -65,6 +99,8 @@ public:
         float centreTap = 0.0f;        // the middle tap (0.5)
         int span = 0;                  // how many input samples a pair sum reaches over
         int order = 0;                 // the filter order, taps minus one
+
+        HalfBandTaps taps() const noexcept { return { pairTaps.data(), (int) pairTaps.size(), span, centreTap }; }
     };
 
 private:
@@ -73,7 +109,7 @@ private:
     {
         void prepare (const HalfBandFilter&, int maxInput);
         void reset() noexcept;
-        void process (const float* input, float* output, int numInput) noexcept;
+        void process (const HalfBandKernel&, const float* input, float* output, int numInput) noexcept;
         bool isSilent() const noexcept;
 
         const HalfBandFilter* filter = nullptr;
@@ -86,7 +122,7 @@ private:
     {
         void prepare (const HalfBandFilter&, int maxOutput);
         void reset() noexcept;
-        void process (const float* input, float* output, int numOutput) noexcept;
+        void process (const HalfBandKernel&, const float* input, float* output, int numOutput) noexcept;
         bool isSilent() const noexcept;
 
         const HalfBandFilter* filter = nullptr;
@@ -102,6 +138,8 @@ private:
 
     HalfBandFilter up1Filter, down1Filter, up2Filter, down2Filter;
     float latency = 0.0f;
+    Kernel kernel = getDefaultKernel();
+    const HalfBandKernel* kernelPasses = nullptr;
     std::array<Channel, numChannels> channels;
 };
 

@@ -11,12 +11,12 @@ namespace vorn
 
 /** Whether every sample is exactly zero, of either sign.
 
-    The samples are looked at in runs of 16, which the compiler checks in vector registers: a block
-    of music is told apart after its first run, a silent block of 512 samples costs a few dozen
-    compares. */
+    The samples are looked at in runs of 64, which the compiler checks in vector registers (a
+    shorter run it would unroll into single compares): a block of music is told apart after its
+    first run, a silent block costs a few compares per 64 samples. */
 inline bool isSilent (const float* samples, int numSamples) noexcept
 {
-    constexpr int run = 16;
+    constexpr int run = 64;
     int i = 0;
 
     for (; i + run <= numSamples; i += run)

@@ -208,6 +208,43 @@ TEST_F (Renderer, ReferenceRendersThroughTheModuleAreBitIdentical)
     }
 }
 
+TEST_F (Renderer, SameSamplesOnAProcessorWithoutAvx)
+{
+    // The module runs on every 64-bit x86 processor and takes wider vector instructions only where
+    // the processor offers them. QEMU's baseline processor has SSE2 and no AVX, and stops a
+    // program at the first AVX instruction: there the module must render the same samples as on
+    // this machine, with whatever it offers.
+    const juce::File emulator ("/usr/bin/qemu-x86_64");
+    if (! emulator.existsAsFile())
+        GTEST_SKIP() << "QEMU's user-mode emulator (Debian's qemu-user) is not installed";
+
+    const juce::StringArray commandLines[] = {
+        { "--set", "low=6", "--set", "headroom=on" },
+        { "--demo-rate", "96000", "--block-size", "7", "--set", "mono=on" },
+    };
+
+    for (const auto& arguments : commandLines)
+    {
+        juce::StringArray here { renderer.getFullPathName(), "-o", "here.wav", "--bits", "32", "-q" };
+        juce::StringArray baseline { emulator.getFullPathName(), "-cpu", "qemu64", renderer.getFullPathName(), "-o", "baseline.wav", "--bits", "32", "-q" };
+        here.addArray (arguments);
+        baseline.addArray (arguments);
+
+        const auto nativeRun = runCommand (here, directory);
+        const auto emulatedRun = runCommand (baseline, directory);
+        ASSERT_EQ (nativeRun.exitCode, 0) << nativeRun.output;
+        ASSERT_EQ (emulatedRun.exitCode, 0) << emulatedRun.output;
+
+        const auto expected = readWav (file ("here.wav")).samples;
+        const auto actual = readWav (file ("baseline.wav")).samples;
+        ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+        ASSERT_GT (expected.getNumSamples(), 0);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (actual.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) expected.getNumSamples()), 0)
+                << arguments.joinIntoString (" ") << ", channel " << c;
+    }
+}
+
 TEST_F (Renderer, SamplesThatAreNotNumbersAreReported)
 {
     // A float file with a NaN and an infinity in it: the render is written and finite (the

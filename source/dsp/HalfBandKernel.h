@@ -1,0 +1,216 @@
+#pragma once
+
+// The arithmetic of the half-band filters, written once for vector registers of any width.
+//
+// Each instruction set has a translation unit of its own, compiled for it, which instantiates
+// these templates with a vector type defined inside that unit. Everything here is therefore
+// instantiated with internal linkage per unit, and deliberately uses nothing from the standard
+// library: a shared inline function compiled for a wider instruction set could otherwise be the
+// copy the linker keeps, and run on a processor without it.
+
+#include <cstddef>
+
+namespace vorn
+{
+
+/** One half-band filter as the passes need it: the taps at the even positions below the centre,
+    the centre tap, and how many input samples a pair sum reaches over. */
+struct HalfBandTaps
+{
+    const float* pairTaps = nullptr;
+    int numPairs = 0;
+    int span = 0;
+    float centreTap = 0.0f;
+};
+
+/** One kernel: the two passes computed with one instruction set. */
+struct HalfBandKernel
+{
+    const char* name;
+
+    /** Outputs computed side by side in one pass; the filters' memories keep this much room
+        beyond the block, since the last pass reads that far. */
+    int outputsPerPass;
+
+    /** 2 x numInput outputs of a 2x up-sampling stage, from a window that holds span - 1
+        samples of history followed by numInput new ones (already doubled). */
+    void (*up) (const HalfBandTaps& filter, const float* window, float* output, int numInput) noexcept;
+
+    /** numOutput outputs of a 2x down-sampling stage, from the window of even input samples
+        (span - 1 of history, then numOutput new ones) and the odd samples delayed by span / 2. */
+    void (*down) (const HalfBandTaps& filter, const float* evenWindow, const float* delayedOdd, float* output, int numOutput) noexcept;
+};
+
+/** The kernels built into the plug-in, each in its own unit compiled for its instruction set. A
+    wider one is nullptr where the compiler does not target x86. Whether the processor can run it
+    is for the caller to ask. */
+const HalfBandKernel* sse2HalfBandKernel() noexcept;
+const HalfBandKernel* avx2HalfBandKernel() noexcept;
+const HalfBandKernel* avx512HalfBandKernel() noexcept;
+
+/** The most outputs any kernel computes in one pass. */
+constexpr int maxHalfBandOutputsPerPass = 64;
+
+/** The passes, for a vector type V of V::lanes floats with load, broadcast, zero, store, + and *
+    (each lane one IEEE single-precision operation, as scalar code) and storeInterleaved, and
+    `groups` vectors of consecutive outputs in flight, enough independent sums to hide the latency
+    of each addition.
+
+    Every output is computed as JUCE's FIR stages compute it: a sum starting at zero to which each
+    pair (older + newer sample) times its tap is added, pairs in ascending order, and in the down
+    stage the centre tap's product added last. The width of the vectors changes how many outputs
+    are computed at once, never the operations or their order within one output, so every width
+    gives the same bits. */
+template <typename V, int groups>
+struct HalfBandPasses
+{
+    static constexpr int lanes = V::lanes;
+    static constexpr int outputsPerPass = lanes * groups;
+    static_assert (outputsPerPass <= maxHalfBandOutputsPerPass);
+
+    // Array sizes.
+    static constexpr std::size_t numGroups = groups;
+    static constexpr std::size_t passLength = outputsPerPass;
+
+    static void sumPairs (const float* window, const HalfBandTaps& filter, V (&sums)[numGroups]) noexcept
+    {
+        for (int g = 0; g < groups; ++g)
+            sums[g] = V::zero();
+
+        for (int p = 0; p < filter.numPairs; ++p)
+        {
+            const V tap = V::broadcast (filter.pairTaps[p]);
+            const float* older = window + p;
+            const float* newer = window + filter.span - 1 - p;
+
+            for (int g = 0; g < groups; ++g)
+                sums[g] = sums[g] + (V::load (older + lanes * g) + V::load (newer + lanes * g)) * tap;
+        }
+    }
+
+    static void up (const HalfBandTaps& filter, const float* window, float* output, int numInput) noexcept
+    {
+        // Even outputs: the pair taps. Odd outputs: the centre tap alone, on the sample half a
+        // span back.
+        const float* centre = window + filter.span / 2;
+        const V centreTap = V::broadcast (filter.centreTap);
+
+        for (int i = 0; i < numInput; i += outputsPerPass)
+        {
+            V even[numGroups], odd[numGroups];
+            sumPairs (window + i, filter, even);
+
+            for (int g = 0; g < groups; ++g)
+                odd[g] = V::load (centre + i + lanes * g) * centreTap;
+
+            const int count = numInput - i < outputsPerPass ? numInput - i : outputsPerPass;
+            float* out = output + 2 * i;
+
+            if (count == outputsPerPass)
+            {
+                for (int g = 0; g < groups; ++g)
+                    V::storeInterleaved (out + 2 * lanes * g, even[g], odd[g]);
+            }
+            else
+            {
+                float all[2 * passLength];
+                for (int g = 0; g < groups; ++g)
+                    V::storeInterleaved (all + 2 * lanes * g, even[g], odd[g]);
+                for (int k = 0; k < 2 * count; ++k)
+                    out[k] = all[k];
+            }
+        }
+    }
+
+    static void down (const HalfBandTaps& filter, const float* evenWindow, const float* delayedOdd, float* output, int numOutput) noexcept
+    {
+        const V centreTap = V::broadcast (filter.centreTap);
+
+        for (int i = 0; i < numOutput; i += outputsPerPass)
+        {
+            V sums[numGroups];
+            sumPairs (evenWindow + i, filter, sums);
+
+            for (int g = 0; g < groups; ++g)
+                sums[g] = sums[g] + V::load (delayedOdd + i + lanes * g) * centreTap;
+
+            const int count = numOutput - i < outputsPerPass ? numOutput - i : outputsPerPass;
+            float* out = output + i;
+
+            if (count == outputsPerPass)
+            {
+                for (int g = 0; g < groups; ++g)
+                    sums[g].store (out + lanes * g);
+            }
+            else
+            {
+                float all[passLength];
+                for (int g = 0; g < groups; ++g)
+                    sums[g].store (all + lanes * g);
+                for (int k = 0; k < count; ++k)
+                    out[k] = all[k];
+            }
+        }
+    }
+
+    static constexpr HalfBandKernel kernel (const char* name) noexcept { return { name, outputsPerPass, &up, &down }; }
+};
+
+/** N floats side by side in plain arrays: what any compiler makes of it, lane by lane the same
+    results as the vector registers give. */
+template <int N>
+struct PortableFloats
+{
+    static constexpr int lanes = N;
+    float v[(std::size_t) N];
+
+    static PortableFloats load (const float* p) noexcept
+    {
+        PortableFloats r;
+        for (int k = 0; k < N; ++k)
+            r.v[k] = p[k];
+        return r;
+    }
+
+    static PortableFloats broadcast (float x) noexcept
+    {
+        PortableFloats r;
+        for (int k = 0; k < N; ++k)
+            r.v[k] = x;
+        return r;
+    }
+
+    static PortableFloats zero() noexcept { return broadcast (0.0f); }
+
+    void store (float* p) const noexcept
+    {
+        for (int k = 0; k < N; ++k)
+            p[k] = v[k];
+    }
+
+    friend PortableFloats operator+ (PortableFloats a, PortableFloats b) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+            a.v[k] += b.v[k];
+        return a;
+    }
+
+    friend PortableFloats operator* (PortableFloats a, PortableFloats b) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+            a.v[k] *= b.v[k];
+        return a;
+    }
+
+    /** Stores a[0] b[0] a[1] b[1] ...: 2N interleaved floats. */
+    static void storeInterleaved (float* p, PortableFloats a, PortableFloats b) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+        {
+            p[2 * k] = a.v[k];
+            p[2 * k + 1] = b.v[k];
+        }
+    }
+};
+
+} // namespace vorn
