@@ -68,7 +68,7 @@ else
 fi
 juce_header="$juce_dir/modules/juce_core/system/juce_StandardHeader.h"
 [ -f "$juce_header" ] || fail "no JUCE source tree at $juce_dir"
-juce_version=$(sed -n 's/^#define JUCE_\(MAJOR\|MINOR\|BUILDNUMBER\)_VERSION *\([0-9]*\).*/\2/p' "$juce_header" | paste -sd.)
+juce_version=$(sed -n 's/^#define JUCE_\(MAJOR_VERSION\|MINOR_VERSION\|BUILDNUMBER\) *\([0-9]*\).*/\2/p' "$juce_header" | paste -sd.)
 [ "${juce_version%%.*}" = 8 ] || fail "the Linux artefacts are built against JUCE 8; $juce_dir holds JUCE $juce_version"
 
 scripts/install-dependencies.sh build windows release
@@ -116,12 +116,12 @@ cp -a "$windows_build/VornTevranStereo_artefacts/Release/VST3/$name.vst3" "$stag
 strip_module() {
     local tools=$1 module=$2 symbols=$3
     "${tools}objcopy" --only-keep-debug "$module" "$symbols"
-    "${tools}strip" --strip-unneeded "$module"
+    "${tools}strip" --strip-unneeded --remove-section=.comment "$module"
     (cd "$(dirname "$symbols")" && "${tools}objcopy" --add-gnu-debuglink="$(basename "$symbols")" "$OLDPWD/$module")
     chmod 0644 "$module"
 }
 strip_module "" "$stage/linux/$name.vst3/Contents/x86_64-linux/$name.so" "$stage/symbols/linux/$name.vst3.so.debug"
-strip_module "" "$stage/linux/$name.lv2/$name.so" "$stage/symbols/linux/$name.lv2.so.debug"
+strip_module "" "$stage/linux/$name.lv2/lib$name.so" "$stage/symbols/linux/$name.lv2.so.debug"
 strip_module x86_64-w64-mingw32- "$stage/windows/$name.vst3/Contents/x86_64-win/$name.vst3" "$stage/symbols/windows/$name.vst3.debug"
 
 # Files and folders as an installed copy should have them, whatever this checkout's umask was.
@@ -135,18 +135,18 @@ pack_tar() {
         | gzip -9n > "$output"
 }
 pack_zip() {
-    local output=$1 directory=$2 folder=$3
-    find "$directory/$folder" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-    (cd "$directory" && find "$folder" | LC_ALL=C sort | zip -X -q -9 "$OLDPWD/$output" -@)
+    local output=$1 directory=$2; shift 2
+    (cd "$directory" && find "$@" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + && find "$@" | LC_ALL=C sort | zip -X -q -9 "$OLDPWD/$output" -@)
 }
 
-# Windows: the zip for people who place plug-ins themselves, and the installer.
-windows_zip="$stage/$base-windows-x64"
+# Windows: the zip for people who place plug-ins themselves (the bundle folder, a text that says
+# where it goes, the licence; no folder around them, since unpacking makes one), and the installer.
+windows_zip="$stage/windows-zip"
 mkdir -p "$windows_zip"
 cp -a "$stage/windows/$name.vst3" "$windows_zip/"
-sed "s/@VERSION@/$version/g" packaging/windows/README.txt > "$windows_zip/README.txt"
-cp LICENSE "$windows_zip/LICENSE.txt"
-pack_zip "dist/$base-windows-x64.zip" "$stage" "$base-windows-x64"
+sed "s/@VERSION@/$version/g" packaging/windows/README.txt | sed 's/$/\r/' > "$windows_zip/README.txt"
+sed 's/$/\r/' LICENSE > "$windows_zip/LICENSE.txt"
+pack_zip "dist/$base-windows-x64.zip" "$windows_zip" "$name.vst3" README.txt LICENSE.txt
 
 echo "== Windows installer"
 makensis -V2 -INPUTCHARSET UTF8 \
@@ -172,6 +172,9 @@ packaging/debian/build-deb.sh "$version" "$stage/linux" "$stage/deb" dist
 pack_tar "dist/$base-symbols.tar.gz" "$stage/symbols" linux windows
 
 (cd dist && sha256sum -- *.exe *.zip *.deb *.tar.gz > SHA256SUMS)
+
+# What dist/ was made from, for scripts/test-release.sh.
+echo "$commit$([ -z "$dirty" ] || echo "+uncommitted")" > "$stage/source"
 
 echo
 echo "== dist/ (VORN Tevran Stereo $version, commit ${commit:0:12}):"

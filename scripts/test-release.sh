@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Tests the release in dist/ as users meet it, through CTest (tests/release/, built in
+# build-release-tests/): the Windows installer under Wine in fresh prefixes with the Windows
+# module checks on the installed copy, the Debian package installed on this machine with dpkg and
+# removed again, the tarball's install.sh, lintian, and Steinberg's validator on both shipped
+# modules. Runs scripts/release.sh first when dist/ is missing or was made from another commit.
+#
+# Usage: scripts/test-release.sh [CTEST ARGUMENTS...]
+# Installing the package and the --system test need root (or sudo without a password).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-dependencies.sh build test display windows release release-test
+
+version=$(sed -n 's/^project *(VornTevranStereo VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+source_state="$(git rev-parse HEAD)$([ -z "$(git status --porcelain)" ] || echo "+uncommitted")"
+stamp=build-release-package/source
+if [ ! -f dist/SHA256SUMS ] || [ "$(cat "$stamp" 2>/dev/null)" != "$source_state" ]; then
+    echo "== dist/ is missing or was made from another state of the sources: scripts/release.sh"
+    scripts/release.sh
+fi
+
+# Steinberg's validator for both platforms.
+scripts/build-validator.sh linux windows
+
+# The Windows module checks, the same programs scripts/test-windows.sh builds in build-windows/,
+# and tevran-render of the ordinary build in build/. Both are there already after
+# scripts/test-windows.sh and scripts/test.sh (as in CI); otherwise they are built here.
+linux_build=${VORN_BUILD_DIR:-build}
+windows_build=${VORN_WINDOWS_BUILD_DIR:-build-windows}
+if [ ! -x "$linux_build/tevran-render" ]; then
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON
+    cmake --build "$linux_build" --target tevran-render --parallel "$(nproc)"
+fi
+windows_checker="$windows_build/tests/windows/vorn_module_checks.exe"
+native_checker="$windows_build/tests/windows/native/vorn_module_checks"
+if [ ! -f "$windows_checker" ] || [ ! -x "$native_checker" ]; then
+    linux_module="$(cd "$linux_build" && pwd)/VornTevranStereo_artefacts/Release/VST3/VORN Tevran Stereo.vst3/Contents/x86_64-linux/VORN Tevran Stereo.so"
+    VORN_WINDOWS_BUILD_DIR="$windows_build" scripts/build-windows.sh -DVORN_BUILD_WINDOWS_TESTS=ON "-DVORN_LINUX_MODULE=$linux_module"
+    cmake --build "$windows_build" --target vorn_module_checks vorn_native_module_checks --parallel "$(nproc)"
+fi
+
+tests_build=build-release-tests
+rm -rf "$tests_build"
+cmake -S tests/release -B "$tests_build" \
+    "-DDIST_DIR=$PWD/dist" \
+    "-DVERSION=$version" \
+    "-DBUILT_LINUX_BUNDLE=$PWD/build-release-linux/VornTevranStereo_artefacts/Release/VST3/VORN Tevran Stereo.vst3" \
+    "-DWINDOWS_CHECKER=$PWD/$windows_checker" \
+    "-DNATIVE_CHECKER=$PWD/$native_checker" \
+    "-DTEVRAN_RENDER=$PWD/$linux_build/tevran-render" \
+    "-DLINUX_VALIDATOR=$PWD/build-validator-linux/bin/Release/validator" \
+    "-DWINDOWS_VALIDATOR=$PWD/build-validator-windows/bin/validator.exe" > "$tests_build.configure.log" \
+    || { cat "$tests_build.configure.log"; exit 1; }
+
+# Wine needs a display for the editor's window: a virtual one when there is none.
+run=()
+[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+
+"${run[@]}" ctest --test-dir "$tests_build" --output-on-failure "$@"
