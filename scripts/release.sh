@@ -114,15 +114,17 @@ cp -a "$windows_build/VornTevranStereo_artefacts/Release/VST3/$name.vst3" "$stag
 # Stripped modules; their symbol tables go into the symbols archive, which a debugger finds
 # through the debug link left in each module.
 strip_module() {
-    local tools=$1 module=$2 symbols=$3
+    local tools=$1 how=$2 module=$3 symbols=$4
     "${tools}objcopy" --only-keep-debug "$module" "$symbols"
-    "${tools}strip" --strip-unneeded --remove-section=.comment "$module"
+    "${tools}strip" "$how" --remove-section=.comment "$module"
     (cd "$(dirname "$symbols")" && "${tools}objcopy" --add-gnu-debuglink="$(basename "$symbols")" "$OLDPWD/$module")
     chmod 0644 "$module"
 }
-strip_module "" "$stage/linux/$name.vst3/Contents/x86_64-linux/$name.so" "$stage/symbols/linux/$name.vst3.so.debug"
-strip_module "" "$stage/linux/$name.lv2/lib$name.so" "$stage/symbols/linux/$name.lv2.so.debug"
-strip_module x86_64-w64-mingw32- "$stage/windows/$name.vst3/Contents/x86_64-win/$name.vst3" "$stage/symbols/windows/$name.vst3.debug"
+strip_module "" --strip-unneeded "$stage/linux/$name.vst3/Contents/x86_64-linux/$name.so" "$stage/symbols/linux/$name.vst3.so.debug"
+strip_module "" --strip-unneeded "$stage/linux/$name.lv2/lib$name.so" "$stage/symbols/linux/$name.lv2.so.debug"
+# A DLL's exports live in its export table, not in symbols: --strip-unneeded would keep the
+# symbol table of a PE file whole.
+strip_module x86_64-w64-mingw32- --strip-all "$stage/windows/$name.vst3/Contents/x86_64-win/$name.vst3" "$stage/symbols/windows/$name.vst3.debug"
 
 # Files and folders as an installed copy should have them, whatever this checkout's umask was.
 find "$stage/linux" "$stage/windows" -type d -exec chmod 0755 {} +
@@ -174,7 +176,7 @@ pack_tar "dist/$base-symbols.tar.gz" "$stage/symbols" linux windows
 (cd dist && sha256sum -- *.exe *.zip *.deb *.tar.gz > SHA256SUMS)
 
 # What dist/ was made from, for scripts/test-release.sh.
-echo "$commit$([ -z "$dirty" ] || echo "+uncommitted")" > "$stage/source"
+echo "$commit$([ -z "$dirty" ] || echo "+uncommitted")$([ $repackage -eq 0 ] || echo "+repackaged")" > "$stage/source"
 
 echo
 echo "== dist/ (VORN Tevran Stereo $version, commit ${commit:0:12}):"

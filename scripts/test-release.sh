@@ -5,17 +5,26 @@
 # removed again, the tarball's install.sh, lintian, and Steinberg's validator on both shipped
 # modules. Runs scripts/release.sh first when dist/ is missing or was made from another commit.
 #
-# Usage: scripts/test-release.sh [CTEST ARGUMENTS...]
+# Usage: scripts/test-release.sh [--existing-dist] [CTEST ARGUMENTS...]
+#   --existing-dist   test what dist/ holds, whatever made it (for work on the tests)
 # Installing the package and the --system test need root (or sudo without a password).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+existing_dist=0
+if [ "${1:-}" = --existing-dist ]; then
+    existing_dist=1
+    shift
+fi
 
 scripts/install-dependencies.sh build test display windows release release-test
 
 version=$(sed -n 's/^project *(VornTevranStereo VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 source_state="$(git rev-parse HEAD)$([ -z "$(git status --porcelain)" ] || echo "+uncommitted")"
 stamp=build-release-package/source
-if [ ! -f dist/SHA256SUMS ] || [ "$(cat "$stamp" 2>/dev/null)" != "$source_state" ]; then
+if [ $existing_dist -eq 1 ] && [ -f dist/SHA256SUMS ]; then
+    echo "== testing dist/ as it is ($(cat "$stamp" 2>/dev/null || echo "made from an unknown state of the sources"))"
+elif [ ! -f dist/SHA256SUMS ] || [ "$(cat "$stamp" 2>/dev/null)" != "$source_state" ]; then
     echo "== dist/ is missing or was made from another state of the sources: scripts/release.sh"
     scripts/release.sh
 fi

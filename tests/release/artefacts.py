@@ -72,7 +72,7 @@ def equal(actual, expected, what):
 
 
 def run(*command):
-    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    return subprocess.run(command, check=True, capture_output=True, text=True, errors="replace").stdout
 
 
 def finish(name):
@@ -132,7 +132,7 @@ def contents():
         expect(all(m.isfile() or m.isdir() for m in members), "the tarball holds only files and folders (no links)")
         modes = {m.name: m.mode for m in members}
         equal(oct(modes.get(TAR_TOP + "/install.sh", 0)), "0o755", "install.sh is executable")
-        equal({m.uname or m.uid for m in members}, {"root"}, "owner of every file in the tarball")
+        equal({(m.uid, m.gid) for m in members}, {(0, 0)}, "owner and group of every file in the tarball (root)")
     with tarfile.open(dist(SYMBOLS)) as archive:
         equal(sorted(m.name for m in archive.getmembers() if m.isfile()), EXPECTED_SYMBOLS, "files in the symbols archive")
 
@@ -267,8 +267,8 @@ def stripped():
     module = unpacked("zip", VST3_WINDOWS)
     headers = run("x86_64-w64-mingw32-objdump", "-h", module)
     expect(".debug" not in headers, module + " has no debug sections")
-    symbol_count = re.search(r"NumberOfSymbols\s+([0-9a-fA-F]+)", run("x86_64-w64-mingw32-objdump", "-p", module))
-    expect(symbol_count is not None and int(symbol_count.group(1), 16) == 0, module + " has no symbol table")
+    symbols_left = [line for line in run("x86_64-w64-mingw32-objdump", "-t", module).splitlines() if line.startswith("[")]
+    equal(len(symbols_left), 0, module + ": entries in its symbol table")
     expect(".gnu_debuglink" in headers, module + " names its symbols file")
     debug = os.path.join(symbols, "windows", NAME + ".vst3.debug")
     expect("GetPluginFactory" in run("x86_64-w64-mingw32-nm", debug), debug + " holds the symbol table")

@@ -37,6 +37,7 @@ expect() {
         echo "  FAILED: $what"
     fi
 }
+not() { ! "$@"; }
 finish() {
     echo "[$1] $checks checks, $failures failed"
     [ $checks -gt 0 ] && [ $failures -eq 0 ]
@@ -69,6 +70,9 @@ fresh_home() {
     mkdir -p "$home"
     echo "$home"
 }
+
+# How lilv names a bundle folder: a file URI, spaces escaped.
+bundle_uri() { echo "file://${1// /%20}/"; }
 
 # lv2info as a host would run it: no LV2_PATH, so that lilv searches ~/.lv2, /usr/local/lib/lv2
 # and /usr/lib/lv2.
@@ -103,7 +107,7 @@ case "$step" in
         expect "the VST3 bundle in ~/.vst3 is the tarball's" same_tree "$home/.vst3/$name.vst3" "$tar_dir/$name.vst3"
         expect "the LV2 bundle in ~/.lv2 is the tarball's" same_tree "$home/.lv2/$name.lv2" "$tar_dir/$name.lv2"
         found=$(lv2info_as_host "$home")
-        expect "an LV2 host finds it in ~/.lv2" contains "$found" "$home/.lv2/$name.lv2/"
+        expect "an LV2 host finds it in ~/.lv2" contains "$found" "$(bundle_uri "$home/.lv2/$name.lv2")"
         expect "and reads its name" contains "$found" "Name:              $name"
         finish tarball.user_install ;;
 
@@ -171,7 +175,7 @@ EOF
         expect "the VST3 bundle is gone" absent "$home/.vst3/$name.vst3"
         expect "the LV2 bundle is gone" absent "$home/.lv2/$name.lv2"
         expect "other plug-ins stay" [ "$(fingerprint "$home/.vst3/Other Vendor.vst3"; fingerprint "$home/.lv2/other-vendor.lv2")" = "$others" ]
-        expect "an LV2 host no longer finds it" ! contains "$(lv2info_as_host "$home")" "$home/.lv2/$name.lv2/"
+        expect "an LV2 host no longer finds it" not contains "$(lv2info_as_host "$home")" "$(bundle_uri "$home/.lv2/$name.lv2")"
         output=$(HOME="$home" "$install_sh" --uninstall 2>&1)
         expect "a second --uninstall says there is nothing to remove" contains "$output" "Not installed: $home/.vst3/$name.vst3"
         finish tarball.uninstall ;;
@@ -194,7 +198,7 @@ EOF
         expect "the VST3 bundle in /usr/local/lib/vst3 is the tarball's" same_tree "$vst3/$name.vst3" "$tar_dir/$name.vst3"
         expect "the LV2 bundle in /usr/local/lib/lv2 is the tarball's" same_tree "$lv2/$name.lv2" "$tar_dir/$name.lv2"
         expect "every user can read the modules" [ "$(stat -c %a "$vst3/$name.vst3/Contents/x86_64-linux/$name.so")" = 644 ]
-        expect "an LV2 host of any user finds it" contains "$(lv2info_as_host "$home")" "$lv2/$name.lv2/"
+        expect "an LV2 host of any user finds it" contains "$(lv2info_as_host "$home")" "$(bundle_uri "$lv2/$name.lv2")"
         output=$(as_root "$install_sh" --system --uninstall 2>&1)
         echo "$output"
         expect "--system --uninstall removes the VST3 bundle" absent "$vst3/$name.vst3"
@@ -206,8 +210,10 @@ EOF
     deb_lintian)
         # Errors and warnings fail; the overrides the package carries are justified in the README.
         status=0
-        lintian --fail-on error,warning --display-info --show-overrides "$deb" 2>&1 || status=$?
+        lintian --fail-on error,warning --display-info "$deb" 2>&1 || status=$?
         expect "lintian finds no error or warning (exit code $status)" [ "$status" -eq 0 ]
+        # The overridden tags, for the record (shown, they would count as errors).
+        lintian --show-overrides "$deb" 2>/dev/null | grep "^O:" || true
         finish deb.lintian ;;
 
     deb_install)
@@ -243,7 +249,7 @@ EOF
         home=$(fresh_home lv2info)
         found=$(lv2info_as_host "$home")
         echo "$found" | head -n 12
-        expect "lv2info finds the plug-in in /usr/lib/lv2" contains "$found" "/usr/lib/lv2/$name.lv2/"
+        expect "lv2info finds the plug-in in /usr/lib/lv2" contains "$found" "$(bundle_uri "/usr/lib/lv2/$name.lv2")"
         expect "and reads its name" contains "$found" "Name:              $name"
         expect "and its latency port" contains "$found" "latency"
         finish deb.lv2info ;;

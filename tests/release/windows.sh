@@ -41,6 +41,8 @@ expect() {
         echo "  FAILED: $what"
     fi
 }
+not() { ! "$@"; }
+silently() { "$@" >/dev/null 2>&1; }
 finish() {
     echo "[$1] $checks checks, $failures failed"
     [ $checks -gt 0 ] && [ $failures -eq 0 ]
@@ -108,7 +110,7 @@ case "$step" in
         echo "  the installer's exit code on 32-bit Windows: $status"
         expect "the installer stops with its own exit code (3)" [ "$status" -eq 3 ]
         expect "no file of ours in the prefix" [ -z "$(find "$WINEPREFIX/drive_c" -iname '*tevran*' -print -quit)" ]
-        expect "no uninstall entry" ! "$wine32" reg query "$uninstall_key" >/dev/null 2>&1
+        expect "no uninstall entry" not silently "$wine32" reg query "$uninstall_key"
         finish windows.refuses_32_bit ;;
 
     reference)
@@ -158,7 +160,7 @@ EOF
         estimated=$(( $(registry_value EstimatedSize 64) ))
         echo "  EstimatedSize: $estimated KiB (files: $size KiB)"
         expect "EstimatedSize within 8 KiB of the files' size" within "$estimated" "$size" 8
-        expect "the entry is in the 64-bit view only" ! has_entry 32
+        expect "the entry is in the 64-bit view only" not has_entry 32
         finish windows.uninstall_entry ;;
 
     reinstall)
@@ -170,7 +172,7 @@ EOF
         expect "installing over the first copy succeeds" [ "$status" -eq 0 ]
         expect "the bundle is the new one, file for file, with nothing of the earlier copy" same_tree "$bundle" "$zip_dir/$name.vst3"
         expect "the entry still names $VERSION" [ "$(registry_value DisplayVersion 64)" = "$VERSION" ]
-        expect "one entry, in the 64-bit view" ! has_entry 32
+        expect "one entry, in the 64-bit view" not has_entry 32
         finish windows.reinstall ;;
 
     uninstall)
@@ -191,7 +193,7 @@ EOF
         expect "our bundle is gone" [ ! -e "$bundle" ]
         expect "our own folder is gone" [ ! -e "$own_folder" ]
         expect "no file of ours is left anywhere" [ -z "$(find "$WINEPREFIX/drive_c" -iname '*tevran*' -print -quit)" ]
-        expect "our uninstall entry is gone" ! has_entry 64
+        expect "our uninstall entry is gone" not has_entry 64
         expect "the shared VST3 folder stays" [ -d "$vst3_folder" ]
         after=$(cd "$vst3_folder" && find "Other Vendor Reverb.vst3" "Other Vendor Reverb readme.txt" -type f -exec sha256sum {} +)
         expect "the other vendor's files are untouched" [ "$before" = "$after" ]
