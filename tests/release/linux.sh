@@ -265,7 +265,6 @@ EOF
             "$TEVRAN_RENDER" --plugin "$installed" -o "$renders/$what-installed.wav" "${settings[@]}" > "$renders/$what-installed.txt"
             "$TEVRAN_RENDER" --plugin "$built" -o "$renders/$what-built.wav" "${settings[@]}" > "$renders/$what-built.txt"
             expect "$what: the installed plug-in renders the build folder's samples" cmp -s "$renders/$what-installed.wav" "$renders/$what-built.wav"
-            peak=$(sed -n 's/.*peak[^0-9-]*\(-\{0,1\}[0-9.]*\).*/\1/p' "$renders/$what-installed.txt" | head -n 1)
             echo "  $what: $(grep -i -m1 peak "$renders/$what-installed.txt")"
             expect "$what: the render is not silence" python3 -c "import sys, struct
 data = open(sys.argv[1], 'rb').read()
