@@ -33,18 +33,20 @@ fi
 scripts/build-validator.sh linux windows
 
 # The Windows module checks, the same programs scripts/test-windows.sh builds in build-windows/,
-# and tevran-render of the ordinary build in build/. Both are there already after
+# with the Linux module they compare with, and tevran-render, of the ordinary build in build/. Both are there already after
 # scripts/test-windows.sh and scripts/test.sh (as in CI); otherwise they are built here.
 linux_build=${VORN_BUILD_DIR:-build}
 windows_build=${VORN_WINDOWS_BUILD_DIR:-build-windows}
-if [ ! -x "$linux_build/tevran-render" ]; then
+case "$linux_build" in /*) linux_root=$linux_build ;; *) linux_root="$PWD/$linux_build" ;; esac
+linux_module="$linux_root/VornTevranStereo_artefacts/Release/VST3/VORN Tevran Stereo.vst3/Contents/x86_64-linux/VORN Tevran Stereo.so"
+if [ ! -x "$linux_build/tevran-render" ] || [ ! -f "$linux_module" ]; then
     cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON
-    cmake --build "$linux_build" --target tevran-render --parallel "$(nproc)"
+    cmake --build "$linux_build" --target tevran-render VornTevranStereo_VST3 --parallel "$(nproc)"
 fi
-windows_checker="$windows_build/tests/windows/vorn_module_checks.exe"
-native_checker="$windows_build/tests/windows/native/vorn_module_checks"
+case "$windows_build" in /*) windows_root=$windows_build ;; *) windows_root="$PWD/$windows_build" ;; esac
+windows_checker="$windows_root/tests/windows/vorn_module_checks.exe"
+native_checker="$windows_root/tests/windows/native/vorn_module_checks"
 if [ ! -f "$windows_checker" ] || [ ! -x "$native_checker" ]; then
-    linux_module="$(cd "$linux_build" && pwd)/VornTevranStereo_artefacts/Release/VST3/VORN Tevran Stereo.vst3/Contents/x86_64-linux/VORN Tevran Stereo.so"
     VORN_WINDOWS_BUILD_DIR="$windows_build" scripts/build-windows.sh -DVORN_BUILD_WINDOWS_TESTS=ON "-DVORN_LINUX_MODULE=$linux_module"
     cmake --build "$windows_build" --target vorn_module_checks vorn_native_module_checks --parallel "$(nproc)"
 fi
@@ -55,9 +57,10 @@ cmake -S tests/release -B "$tests_build" \
     "-DDIST_DIR=$PWD/dist" \
     "-DVERSION=$version" \
     "-DBUILT_LINUX_BUNDLE=$PWD/build-release-linux/VornTevranStereo_artefacts/Release/VST3/VORN Tevran Stereo.vst3" \
-    "-DWINDOWS_CHECKER=$PWD/$windows_checker" \
-    "-DNATIVE_CHECKER=$PWD/$native_checker" \
-    "-DTEVRAN_RENDER=$PWD/$linux_build/tevran-render" \
+    "-DWINDOWS_CHECKER=$windows_checker" \
+    "-DNATIVE_CHECKER=$native_checker" \
+    "-DLINUX_REFERENCE_MODULE=$linux_module" \
+    "-DTEVRAN_RENDER=$linux_root/tevran-render" \
     "-DLINUX_VALIDATOR=$PWD/build-validator-linux/bin/Release/validator" \
     "-DWINDOWS_VALIDATOR=$PWD/build-validator-windows/bin/validator.exe" > "$tests_build.configure.log" \
     || { cat "$tests_build.configure.log"; exit 1; }

@@ -3,7 +3,7 @@
 #
 #   validator        Steinberg's validator (-e) on the zip's module
 #   refuses_32_bit   on 32-bit Windows the installer stops with its message and changes nothing
-#   reference        the shipped Linux module renders the reference audio and states
+#   reference        the Linux module of the same JUCE renders the reference audio and states
 #   install          a fresh 64-bit prefix; the installer runs silently; the bundle lands in
 #                    C:\Program Files\Common Files\VST3, identical to the zip's
 #   check GROUP      the Windows module checks on the installed copy (back: the Linux module
@@ -13,13 +13,13 @@
 #   uninstall        the quiet uninstaller removes our files and entry and nothing else
 #
 # Environment (set by the CTest project): DIST_DIR, VERSION, WORK, WINDOWS_CHECKER,
-# NATIVE_CHECKER, WINDOWS_VALIDATOR.
+# NATIVE_CHECKER, LINUX_REFERENCE_MODULE, WINDOWS_VALIDATOR.
 set -euo pipefail
 
 name="VORN Tevran Stereo"
 setup="$DIST_DIR/VORN-Tevran-Stereo-$VERSION-windows-x64-setup.exe"
 zip_dir="$WORK/unpacked/zip"
-linux_module="$WORK/unpacked/tar/VORN-Tevran-Stereo-$VERSION-linux-x86_64/$name.vst3/Contents/x86_64-linux/$name.so"
+linux_module="$LINUX_REFERENCE_MODULE"
 reference="$WORK/reference"
 
 export WINEPREFIX="$WORK/wine-prefix"
