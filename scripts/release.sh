@@ -56,7 +56,7 @@ if [ -n "${VORN_JUCE_SOURCE_DIR:-}" ]; then
     juce_dir=$(cd "$VORN_JUCE_SOURCE_DIR" 2>/dev/null && pwd) || fail "VORN_JUCE_SOURCE_DIR='$VORN_JUCE_SOURCE_DIR' is not a folder"
 else
     archive=${VORN_JUCE8_ARCHIVE:-../shared/juce/JUCE-8.0.12.tar.xz}
-    [ -f "$archive" ] || fail "the Linux artefacts are built against JUCE 8, and there is none: set VORN_JUCE_SOURCE_DIR to a JUCE 8 source tree, or put JUCE-8.0.12.tar.xz at $archive (or name it with VORN_JUCE8_ARCHIVE)."
+    [ -f "$archive" ] || fail "the Linux artefacts are built against JUCE 8, and there is none: no archive at $archive. Set VORN_JUCE_SOURCE_DIR to a JUCE 8 source tree, or VORN_JUCE8_ARCHIVE to the JUCE 8 source archive (JUCE-8.0.12.tar.xz)."
     # Unpacked once, as scripts/test-juce8.sh does, and reused while it is complete.
     juce_folder=$(set +o pipefail; tar tJf "$archive" | head -n 1 | cut -d/ -f1)
     if [ ! -f "build-juce8-src/$juce_folder/CMakeLists.txt" ]; then
