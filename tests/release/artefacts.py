@@ -157,6 +157,8 @@ def contents():
 # -------------------------------------------------------------------------------------------------
 def load_windows_file_checks():
     """The reader of version resources that the Windows module's tests use."""
+    # No __pycache__ beside it: the work tree must stay clean for scripts/release.sh.
+    sys.dont_write_bytecode = True
     here = os.path.dirname(os.path.abspath(__file__))
     spec = importlib.util.spec_from_file_location("check_module_file", os.path.join(here, "..", "windows", "check_module_file.py"))
     module = importlib.util.module_from_spec(spec)
