@@ -42,6 +42,7 @@ SetCompressor /SOLID lzma
 InstallDir "$PROGRAMFILES64\${PUBLISHER}\${PRODUCT}"
 ShowInstDetails show
 ShowUninstDetails show
+BrandingText "${PUBLISHER}"
 
 ; The installer's own version information, as Explorer shows it.
 VIProductVersion "${VERSION}.0"
