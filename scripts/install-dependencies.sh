@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those that are missing.
 # Usage: scripts/install-dependencies.sh [build] [test] [bench] [sanitize] [display] [windows]
+#                                       [release] [release-test]
 set -euo pipefail
 
 groups=("$@")
@@ -34,6 +35,15 @@ for group in "${groups[@]}"; do
             # Python to read the module's version resource back.
             packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                        mingw-w64-tools libz-mingw-w64-dev dpkg-dev wine64 icoutils python3) ;;
+        release)
+            # What packs the release: NSIS for the Windows installer, zip, and dpkg's tools that
+            # compute the package's Depends and write its control file.
+            packages+=(nsis zip dpkg-dev binutils) ;;
+        release-test)
+            # What checks the release as users meet it: lintian; unzip; Wine for 32-bit programs
+            # too, because the Windows installer is one (it must run on 32-bit Windows to refuse it
+            # with a message); wrestool for the installer's version information.
+            packages+=(lintian unzip wine64 wine32:i386 icoutils python3 lilv-utils) ;;
         *)
             echo "unknown package group: $group" >&2
             exit 2 ;;
@@ -49,6 +59,11 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# wine32 comes from the i386 half of the archive, which a fresh amd64 machine does not list yet.
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
 
 echo "Installing: ${missing[*]}"
 # Waits for another package manager that holds the lock instead of failing at once.

@@ -1,0 +1,125 @@
+#!/bin/sh
+# Installs VORN Tevran Stereo (the VST3 and the LV2 plug-in beside this script) where hosts look
+# for plug-ins, or removes it again.
+#
+#   ./install.sh                  for the current user: ~/.vst3 and ~/.lv2
+#   ./install.sh --system         for every user: /usr/local/lib/vst3 and /usr/local/lib/lv2 (root)
+#   ./install.sh --uninstall      removes the copies that the same form of the command installed
+#   ./install.sh --system --uninstall
+#
+# An earlier copy of this plug-in is replaced. Anything else at the same place (a file, a link,
+# another plug-in's folder of the same name) is left as it is, and the script stops without
+# changing anything.
+set -eu
+
+name="VORN Tevran Stereo"
+vendor="VORN Audio Lab"
+lv2_uri="urn:vorn-audio-lab:tevran-stereo"
+
+usage() {
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+}
+
+system=0
+uninstall=0
+for argument in "$@"; do
+    case "$argument" in
+        --system) system=1 ;;
+        --uninstall) uninstall=1 ;;
+        -h|--help) usage; exit 0 ;;
+        *) echo "install.sh: unknown option '$argument'" >&2; usage >&2; exit 2 ;;
+    esac
+done
+
+if [ $system -eq 1 ]; then
+    vst3_dir=/usr/local/lib/vst3
+    lv2_dir=/usr/local/lib/lv2
+else
+    case "${HOME:-}" in
+        /*) ;;
+        *) echo "install.sh: HOME is not set to an absolute path; cannot install for the current user" >&2; exit 1 ;;
+    esac
+    vst3_dir="$HOME/.vst3"
+    lv2_dir="$HOME/.lv2"
+fi
+vst3_target="$vst3_dir/$name.vst3"
+lv2_target="$lv2_dir/$name.lv2"
+
+# Whether PATH holds a copy of this plug-in (of any version), recognised by what is inside.
+is_our_vst3() {
+    [ -d "$1" ] && [ ! -L "$1" ] || return 1
+    module="$1/Contents/x86_64-linux/$name.so"
+    [ -f "$module" ] && [ ! -L "$module" ] || return 1
+    grep -q -a -F "$vendor" "$module" && grep -q -a -F "$name" "$module"
+}
+is_our_lv2() {
+    [ -d "$1" ] && [ ! -L "$1" ] || return 1
+    [ -f "$1/manifest.ttl" ] && grep -q -F "<$lv2_uri>" "$1/manifest.ttl"
+}
+
+# Checks the place of one bundle: empty or an earlier copy. Prints why not.
+place_is_ours() {
+    kind=$1 target=$2
+    if [ ! -e "$target" ] && [ ! -L "$target" ]; then
+        return 0
+    fi
+    if "is_our_$kind" "$target"; then
+        return 0
+    fi
+    echo "install.sh: '$target' is not a copy of $name; it is left as it is." >&2
+    return 1
+}
+
+# Both places are checked before either is touched.
+refused=0
+place_is_ours vst3 "$vst3_target" || refused=1
+place_is_ours lv2 "$lv2_target" || refused=1
+if [ $refused -eq 1 ]; then
+    echo "install.sh: nothing was changed. Move the item(s) above away, then run the script again." >&2
+    exit 1
+fi
+
+if [ $uninstall -eq 1 ]; then
+    for target in "$vst3_target" "$lv2_target"; do
+        if [ -e "$target" ]; then
+            rm -rf -- "$target"
+            echo "Removed $target"
+        else
+            echo "Not installed: $target"
+        fi
+    done
+    exit 0
+fi
+
+here=$(cd "$(dirname -- "$0")" && pwd)
+vst3_source="$here/$name.vst3"
+lv2_source="$here/$name.lv2"
+if ! is_our_vst3 "$vst3_source" || ! is_our_lv2 "$lv2_source"; then
+    echo "install.sh: the plug-in's folders are not beside this script in $here" >&2
+    exit 1
+fi
+
+# Each bundle is copied beside its place under a temporary name first and only then moved into
+# place, so that a failed copy (a full disk) leaves the earlier copy working.
+install_bundle() {
+    source=$1 directory=$2 target=$3
+    if ! mkdir -p -- "$directory" 2>/dev/null || [ ! -w "$directory" ]; then
+        echo "install.sh: cannot write to $directory$( [ $system -eq 1 ] && echo ' (run it as root: sudo ./install.sh --system)')" >&2
+        exit 1
+    fi
+    temporary="$directory/.$name.installing.$$"
+    rm -rf -- "$temporary"
+    cp -R -- "$source" "$temporary"
+    if [ -e "$target" ]; then
+        rm -rf -- "$target"
+        verb=Replaced
+    else
+        verb=Installed
+    fi
+    mv -- "$temporary" "$target"
+    echo "$verb $target"
+}
+
+install_bundle "$vst3_source" "$vst3_dir" "$vst3_target"
+install_bundle "$lv2_source" "$lv2_dir" "$lv2_target"
+echo "$name is installed. Let your host rescan its plug-ins to find it."

@@ -1,0 +1,124 @@
+; The Windows installer of VORN Tevran Stereo. scripts/release.sh builds it with Debian's NSIS:
+;
+;   makensis -DVERSION=0.3.1 -DBUNDLE_DIR=".../VORN Tevran Stereo.vst3" -DLICENSE_FILE=.../LICENSE
+;            -DOUTPUT_FILE=.../setup.exe packaging/windows/installer.nsi
+;
+; It puts the VST3 bundle folder into the shared 64-bit VST3 folder, where every host looks
+; (C:\Program Files\Common Files\VST3), and an uninstaller with the licence into
+; C:\Program Files\VORN Audio Lab\VORN Tevran Stereo, registered under "Apps & features".
+; "setup.exe /S" installs silently, "uninstall.exe /S" removes silently.
+;
+; The installer itself is a 32-bit program, so that on 32-bit Windows it still starts and can say
+; why it stops; it then works in the 64-bit views of the file system and the registry.
+
+Unicode true
+
+!macro Require NAME
+  !ifndef ${NAME}
+    !error "${NAME} must be defined on makensis's command line (see scripts/release.sh)"
+  !endif
+!macroend
+!insertmacro Require VERSION
+!insertmacro Require BUNDLE_DIR
+!insertmacro Require LICENSE_FILE
+!insertmacro Require OUTPUT_FILE
+
+!define PRODUCT "VORN Tevran Stereo"
+!define PUBLISHER "VORN Audio Lab"
+!define BUNDLE "VORN Tevran Stereo.vst3"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VORN Tevran Stereo"
+
+!include "MUI2.nsh"
+!include "x64.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTPUT_FILE}"
+; Writing into Program Files and HKLM needs an administrator.
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+; The uninstaller's folder; the plug-in itself goes to the fixed VST3 folder, not chosen here.
+InstallDir "$PROGRAMFILES64\${PUBLISHER}\${PRODUCT}"
+ShowInstDetails show
+ShowUninstDetails show
+BrandingText "${PUBLISHER}"
+
+; The installer's own version information, as Explorer shows it.
+VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${VERSION} installer (VST3, 64-bit)"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}, GNU General Public License version 3"
+
+!define MUI_ABORTWARNING
+!define MUI_WELCOMEPAGE_TEXT "This installs the VST3 plug-in ${PRODUCT} ${VERSION} by ${PUBLISHER} for 64-bit Windows into$\r$\n$\r$\n$COMMONFILES64\VST3$\r$\n$\r$\nwhere every VST3 host finds it. An earlier copy of it is replaced.$\r$\n$\r$\nClose your hosts before you go on."
+!insertmacro MUI_PAGE_WELCOME
+!define MUI_LICENSEPAGE_TEXT_TOP "${PRODUCT} is free software under the GNU General Public License, version 3."
+!insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is installed. Let your host rescan its plug-ins to find it."
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+
+!macro RequireX64
+  ${IfNot} ${RunningX64}
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} is a 64-bit plug-in and needs 64-bit Windows. This computer runs 32-bit Windows: nothing was installed or changed." /SD IDOK
+    SetErrorLevel 3
+    Quit
+  ${EndIf}
+  SetRegView 64
+!macroend
+
+Function .onInit
+  !insertmacro RequireX64
+FunctionEnd
+
+Function un.onInit
+  !insertmacro RequireX64
+FunctionEnd
+
+Section "Install"
+  ; An earlier copy goes first, so that no file of it stays behind in the new one. Only our own
+  ; bundle folder: the VST3 folder is shared with every other plug-in.
+  RMDir /r "$COMMONFILES64\VST3\${BUNDLE}"
+  SetOutPath "$COMMONFILES64\VST3"
+  File /r "${BUNDLE_DIR}"
+
+  SetOutPath "$INSTDIR"
+  File "/oname=LICENSE.txt" "${LICENSE_FILE}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  ${GetSize} "$COMMONFILES64\VST3\${BUNDLE}" "/S=0K" $0 $1 $2
+  ${GetSize} "$INSTDIR" "/S=0K" $3 $1 $2
+  IntOp $0 $0 + $3
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\uninstall.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$COMMONFILES64\VST3\${BUNDLE}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  ; Our bundle folder, our own folder and our entry; the shared VST3 folder and everything else
+  ; in it stay. RMDir without /r removes a folder only when it is empty.
+  RMDir /r "$COMMONFILES64\VST3\${BUNDLE}"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  RMDir "$PROGRAMFILES64\${PUBLISHER}"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

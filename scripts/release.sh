@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Makes the release in dist/ from clean Release builds of the checked-out commit:
+#
+#   VORN-Tevran-Stereo-VERSION-windows-x64-setup.exe   the Windows installer (NSIS)
+#   VORN-Tevran-Stereo-VERSION-windows-x64.zip         the Windows VST3 bundle, placed by hand
+#   vorn-tevran-stereo_VERSION_amd64.deb               the Linux package (VST3 and LV2)
+#   VORN-Tevran-Stereo-VERSION-linux-x86_64.tar.gz     both Linux bundles and install.sh
+#   VORN-Tevran-Stereo-VERSION-symbols.tar.gz          the symbol tables stripped from the modules
+#   SHA256SUMS                                         checksums of all of the above
+#
+# VERSION is the CMake project version. The Linux modules are built against JUCE 8 (a source tree
+# named by VORN_JUCE_SOURCE_DIR, else the archive ../shared/juce/JUCE-8.0.12.tar.xz or the one
+# VORN_JUCE8_ARCHIVE names, unpacked into build-juce8-src/); the Windows module with mingw-w64
+# against Debian's JUCE 7.0.5, because JUCE 8 refuses to build with MinGW.
+#
+# Usage: scripts/release.sh [--allow-dirty] [--repackage]
+#   --allow-dirty   build even though the work tree has changes that are not committed; the
+#                   result is then not the release of any commit and is marked so loudly.
+#   --repackage     pack the modules that the last run built again, without building them (for
+#                   work on the packaging; implies --allow-dirty).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+allow_dirty=0
+repackage=0
+for argument in "$@"; do
+    case "$argument" in
+        --allow-dirty) allow_dirty=1 ;;
+        --repackage) repackage=1; allow_dirty=1 ;;
+        -h|--help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "release.sh: unknown argument '$argument' (see --help)" >&2; exit 2 ;;
+    esac
+done
+
+fail() { echo "release.sh: $*" >&2; exit 1; }
+
+# The one place the version lives.
+version=$(sed -n 's/^project *(VornTevranStereo VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "cannot read the project version from CMakeLists.txt"
+
+dirty=$(git status --porcelain)
+if [ -n "$dirty" ]; then
+    if [ $allow_dirty -eq 0 ]; then
+        echo "$dirty" >&2
+        fail "the work tree has changes that are not committed; a release is made from a commit. Commit them, or pass --allow-dirty to try the packaging."
+    fi
+    echo "******************************************************************************"
+    echo "*** WARNING: the work tree has uncommitted changes; this is NOT a release of  "
+    echo "*** commit $(git rev-parse --short HEAD). Do not publish what lands in dist/."
+    echo "******************************************************************************"
+fi
+commit=$(git rev-parse HEAD)
+
+# JUCE 8 for the Linux modules.
+if [ -n "${VORN_JUCE_SOURCE_DIR:-}" ]; then
+    juce_dir=$(cd "$VORN_JUCE_SOURCE_DIR" 2>/dev/null && pwd) || fail "VORN_JUCE_SOURCE_DIR='$VORN_JUCE_SOURCE_DIR' is not a folder"
+else
+    archive=${VORN_JUCE8_ARCHIVE:-../shared/juce/JUCE-8.0.12.tar.xz}
+    [ -f "$archive" ] || fail "the Linux artefacts are built against JUCE 8, and there is none: no archive at $archive. Set VORN_JUCE_SOURCE_DIR to a JUCE 8 source tree, or VORN_JUCE8_ARCHIVE to the JUCE 8 source archive (JUCE-8.0.12.tar.xz)."
+    # Unpacked once, as scripts/test-juce8.sh does, and reused while it is complete.
+    juce_folder=$(set +o pipefail; tar tJf "$archive" | head -n 1 | cut -d/ -f1)
+    if [ ! -f "build-juce8-src/$juce_folder/CMakeLists.txt" ]; then
+        rm -rf build-juce8-src
+        mkdir -p build-juce8-src
+        tar xJf "$archive" -C build-juce8-src
+    fi
+    juce_dir="$PWD/build-juce8-src/$juce_folder"
+fi
+juce_header="$juce_dir/modules/juce_core/system/juce_StandardHeader.h"
+[ -f "$juce_header" ] || fail "no JUCE source tree at $juce_dir"
+juce_version=$(sed -n 's/^#define JUCE_\(MAJOR_VERSION\|MINOR_VERSION\|BUILDNUMBER\) *\([0-9]*\).*/\2/p' "$juce_header" | paste -sd.)
+[ "${juce_version%%.*}" = 8 ] || fail "the Linux artefacts are built against JUCE 8; $juce_dir holds JUCE $juce_version"
+
+scripts/install-dependencies.sh build windows release
+
+# Every file in the release carries the commit's time, so that building the same commit again
+# gives the same archives.
+export SOURCE_DATE_EPOCH
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+
+echo "== VORN Tevran Stereo $version, commit $commit"
+echo "== Linux modules: JUCE $juce_version from $juce_dir"
+
+linux_build=build-release-linux
+windows_build=build-release-windows
+if [ $repackage -eq 1 ]; then
+    echo "*** --repackage: packing the modules of the last build again; this is not a release"
+    [ -d "$linux_build" ] && [ -d "$windows_build" ] || fail "--repackage: no earlier build in $linux_build and $windows_build"
+else
+    # Fresh folders: nothing from an earlier configuration (tests, tools, other options) can
+    # reach the shipped modules.
+    rm -rf "$linux_build" "$windows_build"
+
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_TOOLS=OFF \
+        -DVORN_JUCE_SOURCE_DIR="$juce_dir"
+    cmake --build "$linux_build" --target VornTevranStereo_VST3 VornTevranStereo_LV2 --parallel "$(nproc)"
+
+    echo "== Windows module: mingw-w64, Debian's JUCE 7.0.5"
+    VORN_WINDOWS_BUILD_DIR="$windows_build" scripts/build-windows.sh -DVORN_BUILD_WINDOWS_TESTS=OFF
+fi
+
+# ------------------------------------------------------------------------------------------------
+# The shipped files, assembled in build-release-package/ and packed into dist/.
+name="VORN Tevran Stereo"
+base="VORN-Tevran-Stereo-$version"
+stage=build-release-package
+rm -rf "$stage" dist
+mkdir -p "$stage/linux" "$stage/windows" "$stage/symbols/linux" "$stage/symbols/windows" dist
+
+cp -a "$linux_build/VornTevranStereo_artefacts/Release/VST3/$name.vst3" "$stage/linux/"
+cp -a "$linux_build/VornTevranStereo_artefacts/Release/LV2/$name.lv2" "$stage/linux/"
+cp -a "$windows_build/VornTevranStereo_artefacts/Release/VST3/$name.vst3" "$stage/windows/"
+
+# Stripped modules; their symbol tables go into the symbols archive, which a debugger finds
+# through the debug link left in each module.
+strip_module() {
+    local tools=$1 how=$2 module=$3 symbols=$4
+    "${tools}objcopy" --only-keep-debug "$module" "$symbols"
+    "${tools}strip" "$how" --remove-section=.comment "$module"
+    (cd "$(dirname "$symbols")" && "${tools}objcopy" --add-gnu-debuglink="$(basename "$symbols")" "$OLDPWD/$module")
+    chmod 0644 "$module"
+}
+strip_module "" --strip-unneeded "$stage/linux/$name.vst3/Contents/x86_64-linux/$name.so" "$stage/symbols/linux/$name.vst3.so.debug"
+strip_module "" --strip-unneeded "$stage/linux/$name.lv2/lib$name.so" "$stage/symbols/linux/$name.lv2.so.debug"
+# A DLL's exports live in its export table, not in symbols: --strip-unneeded would keep the
+# symbol table of a PE file whole.
+strip_module x86_64-w64-mingw32- --strip-all "$stage/windows/$name.vst3/Contents/x86_64-win/$name.vst3" "$stage/symbols/windows/$name.vst3.debug"
+
+# Files and folders as an installed copy should have them, whatever this checkout's umask was.
+find "$stage/linux" "$stage/windows" -type d -exec chmod 0755 {} +
+find "$stage/linux" "$stage/windows" -type f -exec chmod 0644 {} +
+
+# Reproducible archives: sorted names, root as owner, the commit's time.
+pack_tar() {
+    local output=$1 directory=$2; shift 2
+    tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -C "$directory" -cf - "$@" \
+        | gzip -9n > "$output"
+}
+pack_zip() {
+    local output=$1 directory=$2; shift 2
+    (cd "$directory" && find "$@" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + && find "$@" | LC_ALL=C sort | zip -X -q -9 "$OLDPWD/$output" -@)
+}
+
+# Windows: the zip for people who place plug-ins themselves (the bundle folder, a text that says
+# where it goes, the licence; no folder around them, since unpacking makes one), and the installer.
+windows_zip="$stage/windows-zip"
+mkdir -p "$windows_zip"
+cp -a "$stage/windows/$name.vst3" "$windows_zip/"
+sed "s/@VERSION@/$version/g" packaging/windows/README.txt | sed 's/$/\r/' > "$windows_zip/README.txt"
+sed 's/$/\r/' LICENSE > "$windows_zip/LICENSE.txt"
+pack_zip "dist/$base-windows-x64.zip" "$windows_zip" "$name.vst3" README.txt LICENSE.txt
+
+echo "== Windows installer"
+makensis -V2 -INPUTCHARSET UTF8 \
+    "-DVERSION=$version" \
+    "-DBUNDLE_DIR=$PWD/$stage/windows/$name.vst3" \
+    "-DLICENSE_FILE=$PWD/LICENSE" \
+    "-DOUTPUT_FILE=$PWD/dist/$base-windows-x64-setup.exe" \
+    packaging/windows/installer.nsi
+
+# Linux: the tarball with its installer script.
+linux_tar="$stage/$base-linux-x86_64"
+mkdir -p "$linux_tar"
+cp -a "$stage/linux/$name.vst3" "$stage/linux/$name.lv2" "$linux_tar/"
+install -m 0755 packaging/linux/install.sh "$linux_tar/install.sh"
+sed "s/@VERSION@/$version/g" packaging/linux/README.txt > "$linux_tar/README.txt"
+cp LICENSE "$linux_tar/LICENSE"
+find "$linux_tar" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+pack_tar "dist/$base-linux-x86_64.tar.gz" "$stage" "$base-linux-x86_64"
+
+echo "== Debian package"
+packaging/debian/build-deb.sh "$version" "$stage/linux" "$stage/deb" dist
+
+pack_tar "dist/$base-symbols.tar.gz" "$stage/symbols" linux windows
+
+(cd dist && sha256sum -- *.exe *.zip *.deb *.tar.gz > SHA256SUMS)
+
+# What dist/ was made from, for scripts/test-release.sh.
+echo "$commit$([ -z "$dirty" ] || echo "+uncommitted")$([ $repackage -eq 0 ] || echo "+repackaged")" > "$stage/source"
+
+echo
+echo "== dist/ (VORN Tevran Stereo $version, commit ${commit:0:12}):"
+(cd dist && ls -l --time-style=+ -- * | awk '{ printf "  %10d  %s\n", $5, $NF }')
+[ -z "$dirty" ] || echo "*** built from a work tree with uncommitted changes: not a release"

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The Windows artefacts under Wine, the way a user's Windows machine meets them. One step per call:
+#
+#   validator        Steinberg's validator (-e) on the zip's module
+#   refuses_32_bit   on 32-bit Windows the installer stops with its message and changes nothing
+#   reference        the Linux module of the same JUCE renders the reference audio and states
+#   install          a fresh 64-bit prefix; the installer runs silently; the bundle lands in
+#                    C:\Program Files\Common Files\VST3, identical to the zip's
+#   check GROUP      the Windows module checks on the installed copy (back: the Linux module
+#                    loads the states the installed copy saved)
+#   uninstall_entry  the "Apps & features" entry in the 64-bit registry, field by field
+#   reinstall        installing over a (changed) earlier copy replaces it cleanly
+#   uninstall        the quiet uninstaller removes our files and entry and nothing else
+#
+# Environment (set by the CTest project): DIST_DIR, VERSION, WORK, WINDOWS_CHECKER,
+# NATIVE_CHECKER, LINUX_REFERENCE_MODULE, WINDOWS_VALIDATOR.
+set -euo pipefail
+
+name="VORN Tevran Stereo"
+setup="$DIST_DIR/VORN-Tevran-Stereo-$VERSION-windows-x64-setup.exe"
+zip_dir="$WORK/unpacked/zip"
+linux_module="$LINUX_REFERENCE_MODULE"
+reference="$WORK/reference"
+
+export WINEPREFIX="$WORK/wine-prefix"
+wine64=/usr/lib/wine/wine64
+wine32=/usr/lib/wine/wine
+vst3_folder="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
+bundle="$vst3_folder/$name.vst3"
+own_folder="$WINEPREFIX/drive_c/Program Files/VORN Audio Lab"
+installed_module='C:\Program Files\Common Files\VST3\VORN Tevran Stereo.vst3\Contents\x86_64-win\VORN Tevran Stereo.vst3'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VORN Tevran Stereo'
+
+checks=0
+failures=0
+expect() {
+    local what=$1; shift
+    checks=$((checks + 1))
+    if ! "$@"; then
+        failures=$((failures + 1))
+        echo "  FAILED: $what"
+    fi
+}
+not() { ! "$@"; }
+silently() { "$@" >/dev/null 2>&1; }
+finish() {
+    echo "[$1] $checks checks, $failures failed"
+    [ $checks -gt 0 ] && [ $failures -eq 0 ]
+}
+
+fresh_prefix() {
+    rm -rf "$WINEPREFIX"
+    "$@" wineboot --init
+    "${1%/*}/wineserver" -w
+}
+
+# Runs a Windows program and waits until everything it started has ended (an NSIS uninstaller
+# hands over to a copy of itself and returns at once). Prints the program's exit code.
+run_windows() {
+    local status=0
+    "$wine64" "$@" || status=$?
+    /usr/lib/wine/wineserver -w
+    echo "$status"
+}
+
+# The value of one field of our uninstall entry in the given registry view (64 or 32), or nothing.
+registry_value() {
+    "$wine64" reg query "$uninstall_key" /v "$1" "/reg:$2" 2>/dev/null | tr -d '\r' \
+        | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+
+has_entry() { "$wine64" reg query "$uninstall_key" "/reg:$1" >/dev/null 2>&1; }
+
+same_tree() { diff -r "$1" "$2" >/dev/null; }
+
+within() { [ $(($1 - $2)) -le "$3" ] && [ $(($2 - $1)) -le "$3" ]; }
+
+# Passed and failed tests added up over the validator's "Result:" lines, and how many there were.
+validator_totals() {
+    sed -n 's/.*Result: \([0-9]*\) tests passed, \([0-9]*\) tests failed.*/\1 \2/p' "$1" \
+        | awk '{ passed += $1; failed += $2; runs++ } END { print passed + 0, (runs ? failed : 1), runs + 0 }'
+}
+
+step=${1:-}
+case "$step" in
+    validator)
+        export WINEPREFIX="$WORK/wine-prefix-validator"
+        fresh_prefix "$wine64" >/dev/null 2>&1
+        log="$WORK/validator-windows.log"
+        status=0
+        "$wine64" "$WINDOWS_VALIDATOR" -e "$("$wine64" winepath -w "$zip_dir/$name.vst3" 2>/dev/null | tr -d '\r')" > "$log" 2>&1 || status=$?
+        /usr/lib/wine/wineserver -w
+        grep -E "Result:|\[(Failed|Error)\]|vendor =|version =|sdkVersion =" "$log" | tr -d '\r\t' | head -n 80
+        read -r passed failed runs < <(validator_totals "$log")
+        echo "validator on the Windows module: $passed tests passed, $failed tests failed in $runs runs (exit code $status; full log $log)"
+        expect "the validator exits with 0" [ "$status" -eq 0 ]
+        expect "the validator ran tests" [ "$passed" -gt 0 ]
+        expect "no test failed" [ "$failed" -eq 0 ]
+        # The factory as the validator read it from the module.
+        expect "both classes say version $VERSION" [ "$(grep -c -x "$(printf '\t')version = $VERSION" <(tr -d '\r' < "$log"))" -eq 2 ]
+        expect "the factory's vendor is VORN Audio Lab" grep -q "vendor = VORN Audio Lab" "$log"
+        finish validator.windows ;;
+
+    refuses_32_bit)
+        export WINEPREFIX="$WORK/wine-prefix-32" WINEARCH=win32
+        fresh_prefix "$wine32" >/dev/null 2>&1
+        status=0
+        "$wine32" "$setup" /S || status=$?
+        /usr/lib/wine/wineserver -w
+        echo "  the installer's exit code on 32-bit Windows: $status"
+        expect "the installer stops with its own exit code (3)" [ "$status" -eq 3 ]
+        expect "no file of ours in the prefix" [ -z "$(find "$WINEPREFIX/drive_c" -iname '*tevran*' -print -quit)" ]
+        expect "no uninstall entry" not silently "$wine32" reg query "$uninstall_key"
+        finish windows.refuses_32_bit ;;
+
+    reference)
+        rm -rf "$reference"
+        mkdir -p "$reference"
+        "$NATIVE_CHECKER" reference "$linux_module" "$reference" ;;
+
+    install)
+        fresh_prefix "$wine64" >/dev/null 2>&1
+        expect "a fresh prefix has no VST3 folder of ours yet" [ ! -e "$bundle" ]
+        status=$(run_windows "$setup" /S)
+        echo "  installer exit code: $status"
+        expect "the silent install succeeds" [ "$status" -eq 0 ]
+        expect "the module is at $installed_module" [ -f "$bundle/Contents/x86_64-win/$name.vst3" ]
+        expect "the installed bundle is the zip's, file for file" same_tree "$bundle" "$zip_dir/$name.vst3"
+        expect "nothing of ours in the 32-bit Program Files" [ -z "$(find "$WINEPREFIX/drive_c/Program Files (x86)" -iname '*tevran*' -print -quit)" ]
+        expect "the uninstaller is in our own folder" [ -f "$own_folder/$name/uninstall.exe" ]
+        expect "the licence is beside it" cmp -s <(tr -d '\r' < "$own_folder/$name/LICENSE.txt") <(tr -d '\r' < "$zip_dir/LICENSE.txt")
+        finish windows.install ;;
+
+    check)
+        group=$2
+        if [ "$group" = back ]; then
+            "$NATIVE_CHECKER" check "$linux_module" "$reference" back
+        else
+            "$wine64" "$WINDOWS_CHECKER" check "$installed_module" "$reference" "$group"
+        fi ;;
+
+    uninstall_entry)
+        # The uninstaller's size in KiB plus the bundle's, as Windows shows it.
+        size=$(find "$bundle" "$own_folder" -type f -printf '%s\n' | awk '{ s += $1 } END { print int((s + 1023) / 1024) }')
+        uninstaller='"C:\Program Files\VORN Audio Lab\VORN Tevran Stereo\uninstall.exe"'
+        while IFS='|' read -r field expected; do
+            actual=$(registry_value "$field" 64)
+            echo "  $field: $actual"
+            expect "$field is '$expected'" [ "$actual" = "$expected" ]
+        done <<EOF
+DisplayName|$name
+DisplayVersion|$VERSION
+Publisher|VORN Audio Lab
+UninstallString|$uninstaller
+QuietUninstallString|$uninstaller /S
+InstallLocation|C:\\Program Files\\Common Files\\VST3\\$name.vst3
+NoModify|0x1
+NoRepair|0x1
+EOF
+        estimated=$(( $(registry_value EstimatedSize 64) ))
+        echo "  EstimatedSize: $estimated KiB (files: $size KiB)"
+        expect "EstimatedSize within 8 KiB of the files' size" within "$estimated" "$size" 8
+        expect "the entry is in the 64-bit view only" not has_entry 32
+        finish windows.uninstall_entry ;;
+
+    reinstall)
+        # An earlier copy that differs: a file the new one does not have, and another module.
+        echo "an earlier copy's file" > "$bundle/Contents/x86_64-win/earlier-copy.txt"
+        echo "an earlier module" > "$bundle/Contents/x86_64-win/$name.vst3"
+        status=$(run_windows "$setup" /S)
+        echo "  second install's exit code: $status"
+        expect "installing over the first copy succeeds" [ "$status" -eq 0 ]
+        expect "the bundle is the new one, file for file, with nothing of the earlier copy" same_tree "$bundle" "$zip_dir/$name.vst3"
+        expect "the entry still names $VERSION" [ "$(registry_value DisplayVersion 64)" = "$VERSION" ]
+        expect "one entry, in the 64-bit view" not has_entry 32
+        finish windows.reinstall ;;
+
+    uninstall)
+        # Another vendor's plug-in beside ours, as users' VST3 folders have them.
+        other="$vst3_folder/Other Vendor Reverb.vst3/Contents/x86_64-win"
+        mkdir -p "$other"
+        echo "another vendor's module" > "$other/Other Vendor Reverb.vst3"
+        echo "another vendor's notes" > "$vst3_folder/Other Vendor Reverb readme.txt"
+        before=$(cd "$vst3_folder" && find "Other Vendor Reverb.vst3" "Other Vendor Reverb readme.txt" -type f -exec sha256sum {} +)
+
+        quiet=$(registry_value QuietUninstallString 64)
+        expect "the entry has a quiet uninstall command" [ -n "$quiet" ]
+        program=$(sed -n 's/^"\([^"]*\)".*/\1/p' <<<"$quiet")
+        arguments=$(sed -n 's/^"[^"]*" *//p' <<<"$quiet")
+        status=$(run_windows "$program" $arguments)
+        echo "  uninstaller exit code: $status"
+        expect "the quiet uninstall succeeds" [ "$status" -eq 0 ]
+        expect "our bundle is gone" [ ! -e "$bundle" ]
+        expect "our own folder is gone" [ ! -e "$own_folder" ]
+        expect "no file of ours is left anywhere" [ -z "$(find "$WINEPREFIX/drive_c" -iname '*tevran*' -print -quit)" ]
+        expect "our uninstall entry is gone" not has_entry 64
+        expect "the shared VST3 folder stays" [ -d "$vst3_folder" ]
+        after=$(cd "$vst3_folder" && find "Other Vendor Reverb.vst3" "Other Vendor Reverb readme.txt" -type f -exec sha256sum {} +)
+        expect "the other vendor's files are untouched" [ "$before" = "$after" ]
+        finish windows.uninstall ;;
+
+    *)
+        sed -n '2,16p' "$0"
+        exit 2 ;;
+esac
