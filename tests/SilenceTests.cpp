@@ -222,10 +222,11 @@ TEST (Silence, SkippingItChangesNoSample)
         for (size_t n = 0; n < skipped.output.size(); ++n)
         {
             // Equal values; a zero may differ in sign, which no host or listener can tell.
-            const bool same = skipped.output.left[n] == filtered.output.left[n] && skipped.output.right[n] == filtered.output.right[n];
+            const bool same = exactlyEqual (skipped.output.left[n], filtered.output.left[n])
+                           && exactlyEqual (skipped.output.right[n], filtered.output.right[n]);
             if (! same && differences++ == 0)
                 firstDifference = n;
-            nonZero += skipped.output.left[n] != 0.0f ? 1u : 0u;
+            nonZero += exactlyEqual (skipped.output.left[n], 0.0f) ? 0u : 1u;
         }
 
         EXPECT_EQ (differences, 0u) << "first at sample " << firstDifference;
