@@ -86,15 +86,15 @@ TEST (NonFiniteInput, SilencesOnlyWhatIsNotANumber)
     {
         for (size_t position : { 0u, 1u, 63u, 64u, 127u, 128u, 191u, 192u, 199u })
         {
-            std::vector<float> block (200);
-            for (size_t i = 0; i < block.size(); ++i)
-                block[i] = i % 2 == 0 ? largest : -smallest;
-            block[position] = bad;
+            std::vector<float> longBlock (200);
+            for (size_t i = 0; i < longBlock.size(); ++i)
+                longBlock[i] = i % 2 == 0 ? largest : -smallest;
+            longBlock[position] = bad;
 
-            silenceNonFiniteSamples (block.data(), (int) block.size());
+            silenceNonFiniteSamples (longBlock.data(), (int) longBlock.size());
 
-            for (size_t i = 0; i < block.size(); ++i)
-                ASSERT_EQ (test::floatBits (block[i]), test::floatBits (i == position ? 0.0f : i % 2 == 0 ? largest : -smallest))
+            for (size_t i = 0; i < longBlock.size(); ++i)
+                ASSERT_EQ (test::floatBits (longBlock[i]), test::floatBits (i == position ? 0.0f : i % 2 == 0 ? largest : -smallest))
                     << "bad value " << bad << " at " << position << ", sample " << i;
         }
     }
