@@ -135,6 +135,17 @@ void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& tar
         atRest = silentInput && holdsOnlyZeros();
 }
 
+void PhaseNetwork::followRcKnobs (double low, double high) noexcept
+{
+    // The RC coefficients (two divisions) are recomputed only when a knob has moved.
+    if (! exactlyEqual (low, lastLow) || ! exactlyEqual (high, lastHigh))
+    {
+        lastLow = low;
+        lastHigh = high;
+        network.setRcCoefficients (low, high);
+    }
+}
+
 void PhaseNetwork::passSilence (int numSamples, LinearSmoothedValue<double>& monoGain) noexcept
 {
     // Each glide takes the steps it would have taken, one per host sample.
@@ -144,17 +155,7 @@ void PhaseNetwork::passSilence (int numSamples, LinearSmoothedValue<double>& mon
     // The RC coefficients end where the knobs' last values put them; the network picks them up
     // when sound returns.
     if (numSamples > 0)
-    {
-        const double low = lowSmoothed.getCurrentValue();
-        const double high = highSmoothed.getCurrentValue();
-
-        if (! exactlyEqual (low, lastLow) || ! exactlyEqual (high, lastHigh))
-        {
-            lastLow = low;
-            lastHigh = high;
-            network.setRcCoefficients (low, high);
-        }
-    }
+        followRcKnobs (lowSmoothed.getCurrentValue(), highSmoothed.getCurrentValue());
 
     directPath.skipSilence (numSamples);
 
@@ -183,16 +184,7 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, LinearSmo
         left[j] = directPath.writeAndRead (0, gainedMid);
         directPath.advance();
 
-        // The RC coefficients (two divisions) are recomputed only when a knob has moved.
-        const double low = lowSmoothed.getNextValue();
-        const double high = highSmoothed.getNextValue();
-
-        if (! exactlyEqual (low, lastLow) || ! exactlyEqual (high, lastHigh))
-        {
-            lastLow = low;
-            lastHigh = high;
-            network.setRcCoefficients (low, high);
-        }
+        followRcKnobs (lowSmoothed.getNextValue(), highSmoothed.getNextValue());
 
         controls[j] = { (float) gain, (float) separation, headroomSmoothed.getNextValue(), monoGain.getNextValue(),
                         network.lowCoefficient, network.highCoefficient };

@@ -97,6 +97,7 @@ private:
     };
 
     bool holdsOnlyZeros() const noexcept;
+    void followRcKnobs (double low, double high) noexcept;
     void passSilence (int numSamples, LinearSmoothedValue<double>& monoGain) noexcept;
     void processPiece (float* left, float* right, int count, LinearSmoothedValue<double>& monoGain) noexcept;
     void runNetwork (float* side, float* mid, const HostSampleControls* controls, int numHostSamples) noexcept;

@@ -28,10 +28,6 @@ struct HalfBandKernel
 {
     const char* name;
 
-    /** Outputs computed side by side in one pass; the filters' memories keep this much room
-        beyond the block, since the last pass reads that far. */
-    int outputsPerPass;
-
     /** 2 x numInput outputs of a 2x up-sampling stage, from a window that holds span - 1
         samples of history followed by numInput new ones (already doubled). */
     void (*up) (const HalfBandTaps& filter, const float* window, float* output, int numInput) noexcept;
@@ -48,7 +44,9 @@ const HalfBandKernel* sse2HalfBandKernel() noexcept;
 const HalfBandKernel* avx2HalfBandKernel() noexcept;
 const HalfBandKernel* avx512HalfBandKernel() noexcept;
 
-/** The most outputs any kernel computes in one pass. */
+/** The most outputs any kernel computes in one pass. The filters' memories keep this much room
+    beyond a block, since the last pass of a block reads that far (and stores only the outputs
+    that belong to the block). */
 constexpr int maxHalfBandOutputsPerPass = 64;
 
 /** The passes, for a vector type V of V::lanes floats with load, broadcast, zero, store, + and *
@@ -153,7 +151,7 @@ struct HalfBandPasses
         }
     }
 
-    static constexpr HalfBandKernel kernel (const char* name) noexcept { return { name, outputsPerPass, &up, &down }; }
+    static constexpr HalfBandKernel kernel (const char* name) noexcept { return { name, &up, &down }; }
 };
 
 /** N floats side by side in plain arrays: what any compiler makes of it, lane by lane the same

@@ -1,44 +1,17 @@
 #pragma once
 
-#include "dsp/ExactComparison.h"
+#include "dsp/SampleScan.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace vorn
 {
 
-/** Whether every sample is exactly zero, of either sign.
-
-    The samples are looked at in runs of 64, which the compiler checks in vector registers (a
-    shorter run it would unroll into single compares): a block of music is told apart after its
-    first run, a silent block costs a few compares per 64 samples. */
+/** Whether every sample is exactly zero, of either sign: no bit is set but the sign. */
 inline bool isSilent (const float* samples, int numSamples) noexcept
 {
-    constexpr int run = 64;
-    int i = 0;
-
-    for (; i + run <= numSamples; i += run)
-    {
-        std::uint32_t bits = 0;
-
-        for (int k = 0; k < run; ++k)
-        {
-            std::uint32_t sample;
-            std::memcpy (&sample, samples + i + k, sizeof (sample));
-            bits |= sample << 1;   // all but the sign
-        }
-
-        if (bits != 0)
-            return false;
-    }
-
-    for (; i < numSamples; ++i)
-        if (! exactlyEqual (samples[i], 0.0f))
-            return false;
-
-    return true;
+    return noSampleHas (samples, numSamples, [] (std::uint32_t bits) { return bits << 1; }, ~0u);
 }
 
 /** How small a filter state of double precision must be to count as silent.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SampleScan.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
@@ -10,46 +12,20 @@ namespace vorn
 
 /** A sample that is not a number (infinite or NaN) has all its exponent bits set. Told by its
     bits, so that no compiler setting about special values can change the answer. */
-constexpr std::uint32_t exponentBits = 0x7f800000u;
+constexpr std::uint32_t floatExponentBits = 0x7f800000u;
 
-inline std::uint32_t isNotANumber (const float* sample) noexcept
+inline bool isNotANumber (float sample) noexcept
 {
     std::uint32_t bits;
-    std::memcpy (&bits, sample, sizeof (bits));
-    return (bits & exponentBits) == exponentBits ? 1u : 0u;
+    std::memcpy (&bits, &sample, sizeof (bits));
+    return (bits & floatExponentBits) == floatExponentBits;
 }
 
-/** Whether every sample is a number. Every block of every instance passes here, so the samples
-    are looked at in runs of 64, which the compiler checks in vector registers (a shorter run it
-    would unroll into single compares). */
+/** Whether every sample is a number. Adding one to the lowest exponent bit of an exponent whose
+    bits are all set carries into the top bit, and into it only then. */
 inline bool allFinite (const float* samples, int numSamples) noexcept
 {
-    constexpr int run = 64;
-    int i = 0;
-
-    for (; i + run <= numSamples; i += run)
-    {
-        // Adding one to the lowest exponent bit of an exponent that has all its bits set carries
-        // into the top bit, and into it only then: plain integer arithmetic, which the compiler
-        // spreads over vector lanes.
-        std::uint32_t carries = 0;
-
-        for (int k = 0; k < run; ++k)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i + k, sizeof (bits));
-            carries |= (bits & exponentBits) + 0x00800000u;
-        }
-
-        if ((carries & 0x80000000u) != 0)
-            return false;
-    }
-
-    for (; i < numSamples; ++i)
-        if (isNotANumber (samples + i) != 0)
-            return false;
-
-    return true;
+    return noSampleHas (samples, numSamples, [] (std::uint32_t bits) { return (bits & floatExponentBits) + 0x00800000u; }, 0x80000000u);
 }
 
 /** Input that is not a number (NaN, +Inf, -Inf) counts as silence.
@@ -64,7 +40,7 @@ inline void silenceNonFiniteSamples (float* samples, int numSamples) noexcept
         return;
 
     for (int i = 0; i < numSamples; ++i)
-        if (isNotANumber (samples + i) != 0)
+        if (isNotANumber (samples[i]))
             samples[i] = 0.0f;
 }
 
