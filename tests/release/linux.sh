@@ -27,27 +27,12 @@ deb="$DIST_DIR/${package}_${VERSION}_amd64.deb"
 tar_dir="$WORK/unpacked/tar/VORN-Tevran-Stereo-$VERSION-linux-x86_64"
 install_sh="$tar_dir/install.sh"
 
-checks=0
-failures=0
-expect() {
-    local what=$1; shift
-    checks=$((checks + 1))
-    if ! "$@"; then
-        failures=$((failures + 1))
-        echo "  FAILED: $what"
-    fi
-}
-not() { ! "$@"; }
-finish() {
-    echo "[$1] $checks checks, $failures failed"
-    [ $checks -gt 0 ] && [ $failures -eq 0 ]
-}
+source "$(dirname "$0")/common.sh"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi
 }
 
-same_tree() { diff -r "$1" "$2" >/dev/null; }
 contains() { grep -q -F -- "$2" <<<"$1"; }
 absent() { [ ! -e "$1" ] && [ ! -L "$1" ]; }
 

@@ -31,22 +31,8 @@ own_folder="$WINEPREFIX/drive_c/Program Files/VORN Audio Lab"
 installed_module='C:\Program Files\Common Files\VST3\VORN Tevran Stereo.vst3\Contents\x86_64-win\VORN Tevran Stereo.vst3'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VORN Tevran Stereo'
 
-checks=0
-failures=0
-expect() {
-    local what=$1; shift
-    checks=$((checks + 1))
-    if ! "$@"; then
-        failures=$((failures + 1))
-        echo "  FAILED: $what"
-    fi
-}
-not() { ! "$@"; }
+source "$(dirname "$0")/common.sh"
 silently() { "$@" >/dev/null 2>&1; }
-finish() {
-    echo "[$1] $checks checks, $failures failed"
-    [ $checks -gt 0 ] && [ $failures -eq 0 ]
-}
 
 fresh_prefix() {
     rm -rf "$WINEPREFIX"
@@ -71,7 +57,6 @@ registry_value() {
 
 has_entry() { "$wine64" reg query "$uninstall_key" "/reg:$1" >/dev/null 2>&1; }
 
-same_tree() { diff -r "$1" "$2" >/dev/null; }
 
 within() { [ $(($1 - $2)) -le "$3" ] && [ $(($2 - $1)) -le "$3" ]; }
 
