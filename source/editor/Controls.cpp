@@ -138,10 +138,9 @@ void Knob::moveToProportion (double proportion)
     setValue (target, juce::sendNotificationSync);
 }
 
-void Knob::paint (juce::Graphics& g)
+// Over the value box, so that the mark runs round the whole knob.
+void Knob::paintOverChildren (juce::Graphics& g)
 {
-    juce::Slider::paint (g);
-
     if (marks.isShownOn (*this))
         FocusMarks::draw (g, getLocalBounds());
 }

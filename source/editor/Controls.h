@@ -56,7 +56,7 @@ public:
     static constexpr double pageStep = 0.1;
 
     bool keyPressed (const juce::KeyPress& key) override;
-    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
     void childrenChanged() override;
