@@ -25,6 +25,12 @@ namespace
         marks.keyUsed();
         return true;
     }
+
+    /** Space and Return press a button of the panel. */
+    bool pressesButton (const juce::KeyPress& key)
+    {
+        return (key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::returnKey)) && ! hasShortcutModifier (key);
+    }
 } // namespace
 
 //==============================================================================
@@ -158,11 +164,6 @@ void Knob::focusLost (FocusChangeType cause)
 }
 
 //==============================================================================
-bool pressesButton (const juce::KeyPress& key)
-{
-    return (key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::returnKey)) && ! hasShortcutModifier (key);
-}
-
 PanelSwitch::PanelSwitch (const juce::String& caption, FocusMarks& focusMarks) : juce::ToggleButton (caption), marks (focusMarks) {}
 
 bool PanelSwitch::keyPressed (const juce::KeyPress& key)

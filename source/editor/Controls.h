@@ -67,10 +67,6 @@ private:
     FocusMarks& marks;
 };
 
-/** Whether a key press or release presses a button of the panel: Space or Return, without a
-    modifier that hosts keep for their own shortcuts. */
-bool pressesButton (const juce::KeyPress& key);
-
 /** A switch of the panel ("MONO", "ANALOG HEADROOM"). Space and Return turn it over at once,
     through the same call a click makes, so its attachment sets the parameter as one gesture. */
 class PanelSwitch : public juce::ToggleButton
