@@ -32,6 +32,9 @@ namespace
             removeChildComponent (&editor);
         }
 
+        // Like JUCE's own host window, black wherever the plug-in does not paint.
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
         /** A control's bounds in the host window's pixels. */
         juce::Rectangle<float> boundsOf (const juce::Component& control) const
         {
