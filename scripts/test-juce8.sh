@@ -30,6 +30,6 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON \
 cmake --build "$build_dir" --parallel "$(nproc)"
 
 run=()
-[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1920x1200x24")
 
 "${run[@]}" ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"

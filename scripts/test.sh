@@ -9,8 +9,9 @@ build_dir=${VORN_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON
 cmake --build "$build_dir" --parallel "$(nproc)"
 
-# The editor and hosting tests open windows: give them a virtual display when there is none.
+# The editor and hosting tests open windows: give them a virtual display when there is none, wide
+# enough for the window at content scale 2 (1480 x 660).
 run=()
-[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1920x1200x24")
 
 "${run[@]}" ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"

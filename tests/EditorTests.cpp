@@ -1,76 +1,15 @@
-#include "TestSupport.h"
-
-#include "editor/Editor.h"
+#include "EditorTestSupport.h"
 
 #include <thread>
 
 namespace vorn
 {
-/** The tests run without a message loop, so JUCE's timer thread never starts: they tick the
-    editor's timer by hand. */
-struct EditorInternals
-{
-    static void tick (juce::AudioProcessorEditor& editor) { dynamic_cast<Editor&> (editor).timerCallback(); }
-    static bool timerRunsAtEightHertz (juce::AudioProcessorEditor& editor)
-    {
-        auto& timer = static_cast<juce::Timer&> (dynamic_cast<Editor&> (editor));
-        return timer.isTimerRunning() && timer.getTimerInterval() == 125;
-    }
-};
-
 namespace
 {
-    /** An editor opened on a processor the way a host opens it, and closed the way a host closes
-        it (the processor is told before the editor goes). */
-    struct OpenEditor
-    {
-        explicit OpenEditor (Processor& p) : processor (p), editor (p.createEditorIfNeeded()) {}
-
-        ~OpenEditor()
-        {
-            processor.editorBeingDeleted (editor.get());
-        }
-
-        juce::Component* find (const juce::String& name) const
-        {
-            for (auto* child : editor->getChildren())
-                if (child->getName() == name || child->getComponentID() == name
-                    || (dynamic_cast<juce::Button*> (child) != nullptr && static_cast<juce::Button*> (child)->getButtonText() == name))
-                    return child;
-            return nullptr;
-        }
-
-        juce::Slider& knob (const juce::String& caption) const
-        {
-            auto* slider = dynamic_cast<juce::Slider*> (find (caption));
-            EXPECT_NE (slider, nullptr) << caption;
-            return *slider;
-        }
-
-        juce::Button& button (const juce::String& textOrId) const
-        {
-            auto* b = dynamic_cast<juce::Button*> (find (textOrId));
-            EXPECT_NE (b, nullptr) << textOrId;
-            return *b;
-        }
-
-        std::vector<juce::String> visibleControls() const
-        {
-            std::vector<juce::String> names;
-            for (auto* child : editor->getChildren())
-                if (child->isVisible())
-                    names.push_back (dynamic_cast<juce::Button*> (child) != nullptr ? static_cast<juce::Button*> (child)->getButtonText()
-                                                                                    : child->getName());
-            std::sort (names.begin(), names.end());
-            return names;
-        }
-
-        juce::Image snapshot() const { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
-
-        Processor& processor;
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-    };
-
+    using test::colourDistance;
+    using test::HostListener;
+    using test::OpenEditor;
+    using test::savePng;
 
     std::vector<juce::String> sorted (std::vector<juce::String> names)
     {
@@ -80,34 +19,6 @@ namespace
 
     const std::vector<juce::String> phaseNetworkControls = sorted ({ "GAIN", "SEPARATION", "LOW DIMENSION", "HIGH DIMENSION", "MONO", "ANALOG HEADROOM" });
     const std::vector<juce::String> legacyControls = sorted ({ "WIDTH", "RANGE", "MONO", "Use 245F circuit" });
-
-    int colourDistance (juce::Colour a, juce::Colour b)
-    {
-        return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
-    }
-
-    /** Counts the notices a host gets from the processor. */
-    struct HostListener : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changedParameters.push_back (index); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.nonParameterStateChanged)
-                ++nonParameterStateChanges;
-        }
-
-        std::vector<int> changedParameters;
-        int nonParameterStateChanges = 0;
-    };
-
-    void savePng (const juce::Image& image, const char* name)
-    {
-        const juce::File file = juce::File (VORN_TEST_OUTPUT_DIR).getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
 } // namespace
 
 TEST (Editor, FixedWindowOfTheRightSize)

@@ -1,5 +1,8 @@
 #include "editor/Editor.h"
 
+#include <tuple>
+#include <utility>
+
 namespace vorn
 {
 namespace
@@ -21,6 +24,28 @@ namespace
             default: return "";
         }
     }
+
+    // What a screen reader says of each control besides its name and value.
+    const char* const knobDescriptions[6] = {
+        "Level of the input into the 245F phase network; at 3.58 it passes unchanged.",
+        "How far the 245F phase network sets left and right apart.",
+        "Corner frequency of the phase network's low stage.",
+        "Corner frequency of the phase network's high stage.",
+        "Width of the legacy network's stereo image.",
+        "Frequency of the legacy network's phase sections.",
+    };
+
+    const char* const monoDescription = "Both outputs carry the mid: the stereo image is folded to mono.";
+    const char* const headroomDescription = "Softens peaks as analog stages with a limited swing would.";
+    const char* const circuitButtonDescription = "Moves this instance from the legacy network to the 245F phase network, for good.";
+
+    const char* const phaseNetworkWindowDescription = "Runs the 245F phase network.";
+    const char* const legacyWindowDescription = "Runs the legacy network of the earlier circuit revision, as the project was saved. "
+                                                "The button Use 245F circuit moves this instance to the 245F phase network.";
+
+    // Tab order: the knobs left to right, then the bottom row left to right (only one of the
+    // headroom switch and the circuit button is ever shown).
+    constexpr int headroomFocusOrder = 7, circuitButtonFocusOrder = 8, monoFocusOrder = 9;
 } // namespace
 
 Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& state, std::atomic<bool>& legacyCircuitRequest)
@@ -47,6 +72,11 @@ Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState&
         knob.setName (knobCaptions[k]);
         addAndMakeVisible (knob);
 
+        if (auto* parameter = parameters.getParameter (knobParameterIds[k]))
+            knob.setTitle (parameter->getName (64));
+        knob.setDescription (knobDescriptions[k]);
+        knob.setExplicitFocusOrder (k + 1);
+
         // The attachment gives the knob its parameter's range, texts and double-click default.
         knobAttachments[k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, knobParameterIds[k], knob);
         knob.setTextValueSuffix (knobSuffix (k));
@@ -59,11 +89,32 @@ Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState&
         addAndMakeVisible (*button);
     }
 
+    // The switches' captions are painted in capitals; a screen reader says the parameters' names.
+    for (auto [button, id, description, order] : { std::tuple (&monoButton, "mono", monoDescription, monoFocusOrder),
+                                                    std::tuple (&headroomButton, "headroom", headroomDescription, headroomFocusOrder) })
+    {
+        if (auto* parameter = parameters.getParameter (id))
+            button->setTitle (parameter->getName (64));
+        button->setDescription (description);
+        button->setExplicitFocusOrder (order);
+    }
+
     circuitButton.setComponentID ("use245F");
+    circuitButton.setTitle (circuitButton.getButtonText());
+    circuitButton.setDescription (circuitButtonDescription);
+    circuitButton.setExplicitFocusOrder (circuitButtonFocusOrder);
     circuitButton.setColour (juce::TextButton::buttonColourId, amberColour);
     circuitButton.setColour (juce::TextButton::textColourOffId, inkColour);
     circuitButton.onClick = [this] { switchToPhaseNetwork(); };
     addChildComponent (circuitButton);
+
+    // Screen readers see the window as a group of the controls, titled with the product's name;
+    // its description names the circuit. Nothing takes the keyboard focus when the window opens
+    // (hosts keep Space for their transport), and a click on the bare panel leaves it where it is.
+    setTitle ("VORN Tevran Stereo");
+    setFocusContainerType (FocusContainerType::focusContainer);
+    setMouseClickGrabsKeyboardFocus (false);
+    addMouseListener (&focusMarks, true);
 
     setSize (windowWidth, windowHeight);
 
@@ -75,7 +126,13 @@ Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState&
 Editor::~Editor()
 {
     stopTimer();
+    removeMouseListener (&focusMarks);
     setLookAndFeel (nullptr);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Editor::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
 }
 
 void Editor::resized()
@@ -86,18 +143,30 @@ void Editor::resized()
 void Editor::layOutControls()
 {
     for (int k = 0; k < 6; ++k)
-    {
-        knobs[k].setVisible (showingLegacy == (k >= 4));
         knobs[k].setBounds (knobBounds (k));
-    }
 
     monoButton.setBounds (626, 282, 89, 36);
-
     headroomButton.setBounds (421, 282, 188, 36);
-    headroomButton.setVisible (! showingLegacy);
-
     circuitButton.setBounds (431, 286, 172, 28);
-    circuitButton.setVisible (showingLegacy);
+
+    // The controls of the arrangement appear before the others go: a control that had the
+    // keyboard focus and disappears hands it straight to the first control of the new
+    // arrangement, not along the ones about to go.
+    const std::pair<juce::Component*, bool> arrangement[] = {
+        { &knobs[0], ! showingLegacy }, { &knobs[1], ! showingLegacy }, { &knobs[2], ! showingLegacy },
+        { &knobs[3], ! showingLegacy }, { &knobs[4], showingLegacy }, { &knobs[5], showingLegacy },
+        { &headroomButton, ! showingLegacy }, { &circuitButton, showingLegacy },
+    };
+
+    for (const auto& [control, shown] : arrangement)
+        if (shown)
+            control->setVisible (true);
+
+    for (const auto& [control, shown] : arrangement)
+        if (! shown)
+            control->setVisible (false);
+
+    setDescription (showingLegacy ? legacyWindowDescription : phaseNetworkWindowDescription);
 }
 
 void Editor::timerCallback()

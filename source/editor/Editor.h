@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Controls.h"
 #include "editor/RackLook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,7 +20,12 @@ inline constexpr const char* knobCaptions[6] = { "GAIN", "SEPARATION", "LOW DIME
 /** The plug-in's window: 740 x 330 pixels, fixed. It shows the controls of the circuit the
     processor is asked to run (the four 245F knobs with the headroom switch, or the legacy
     circuit's width and range with the button that moves the instance to the 245F network) and
-    follows that request eight times a second. */
+    follows that request eight times a second.
+
+    A host on a high-density screen may ask it for a content scale: JUCE then draws the whole
+    window under that scale, afresh, since the panel is painted and holds no images. The controls
+    take the keyboard (Tab and Shift-Tab in reading order) and tell screen readers their names,
+    values and actions; the window's description says which circuit runs. */
 class Editor : public juce::AudioProcessorEditor,
                private juce::Timer
 {
@@ -38,6 +44,7 @@ private:
     friend struct EditorInternals;
 
     void timerCallback() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void layOutControls();
     void switchToPhaseNetwork();
 
@@ -48,12 +55,15 @@ private:
 
     RackLook rackLook;
 
-    juce::Slider knobs[6];
+    // Shared by the controls: whether the focused one shows the keyboard's focus mark.
+    FocusMarks focusMarks;
+
+    Knob knobs[6] { Knob (focusMarks), Knob (focusMarks), Knob (focusMarks), Knob (focusMarks), Knob (focusMarks), Knob (focusMarks) };
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> knobAttachments[6];
 
-    juce::ToggleButton monoButton { "MONO" };
-    juce::ToggleButton headroomButton { "ANALOG HEADROOM" };
-    juce::TextButton circuitButton { "Use 245F circuit" };
+    PanelSwitch monoButton { "MONO", focusMarks };
+    PanelSwitch headroomButton { "ANALOG HEADROOM", focusMarks };
+    PanelButton circuitButton { "Use 245F circuit", focusMarks };
 
     juce::AudioProcessorValueTreeState::ButtonAttachment monoAttachment { parameters, "mono", monoButton };
     juce::AudioProcessorValueTreeState::ButtonAttachment headroomAttachment { parameters, "headroom", headroomButton };

@@ -307,6 +307,9 @@ TEST_F (Renderer, ErrorsLeaveNothingBehind)
         { { "-o", "out.wav", "--set", "low" }, 2, "ID=VALUE" },
         { { "-o", "out.wav", "--bits", "20" }, 2, "16, 24 or 32" },
         { { "-o", "out.wav", "--frobnicate" }, 2, "unknown option" },
+        { { "-o", "out.wav", "--screenshot", "window.png", "--scale", "0.5" }, 2, "--scale takes a number from 1 to 4" },
+        { { "-o", "out.wav", "--screenshot", "window.png", "--scale", "big" }, 2, "--scale takes a number from 1 to 4" },
+        { { "-o", "out.wav", "--scale", "2" }, 2, "--scale goes with --screenshot" },
         { { "-o", "out.wav", "--load-state", "missing.state" }, 1, "cannot read the state file" },
         { { "-o", "no/such/folder/out.wav" }, 1, "cannot write" },
     };
@@ -352,5 +355,62 @@ TEST_F (Renderer, ScreenshotOfThePluginsOwnWindow)
     EXPECT_EQ (image.getPixelAt (5, 91).getARGB(), 0xFFEAB974u);
     EXPECT_EQ (image.getPixelAt (5, 200).getARGB(), 0xFFE6E3D7u);
     EXPECT_EQ (image.getPixelAt (5, 320).getARGB(), 0xFF192523u);
+    expectNoPartialFiles();
+}
+
+TEST_F (Renderer, ScreenshotAtTheHostsContentScale)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (scripts/test.sh runs the tests under Xvfb)";
+
+    // The host asks the open view for content scale 2 through VST3's content-scale interface;
+    // the picture is of the plug-in's own window inside the host's.
+    const auto one = runRenderer ({ "--no-render", "--screenshot", "window.png" }, directory);
+    const auto two = runRenderer ({ "--no-render", "--screenshot", "window-2x.png", "--scale", "2" }, directory);
+    ASSERT_EQ (one.exitCode, 0) << one.output;
+    ASSERT_EQ (two.exitCode, 0) << two.output;
+    EXPECT_TRUE (two.output.contains ("(1480 x 660 pixels at content scale 2)")) << two.output;
+
+    const auto atOne = juce::ImageFileFormat::loadFrom (file ("window.png"));
+    const auto atTwo = juce::ImageFileFormat::loadFrom (file ("window-2x.png"));
+    ASSERT_EQ (atOne.getWidth(), 740);
+    ASSERT_EQ (atTwo.getWidth(), 1480);
+    ASSERT_EQ (atTwo.getHeight(), 660);
+
+    // Painted, at twice the rows: amber rule, cream panel, dark footer, edge to edge.
+    for (int x : { 5, 1474 })
+    {
+        EXPECT_EQ (atTwo.getPixelAt (x, 182).getARGB(), 0xFFEAB974u) << x;
+        EXPECT_EQ (atTwo.getPixelAt (x, 400).getARGB(), 0xFFE6E3D7u) << x;
+        EXPECT_EQ (atTwo.getPixelAt (x, 650).getARGB(), 0xFF192523u) << x;
+    }
+
+    // Drawn afresh rather than blown up: detail inside 2 x 2 squares of pixels; and averaged
+    // down, the window at 1x.
+    int squaresWithDetail = 0;
+    double difference = 0.0;
+    for (int y = 0; y < 330; ++y)
+    {
+        for (int x = 0; x < 740; ++x)
+        {
+            const juce::Colour square[] = { atTwo.getPixelAt (2 * x, 2 * y), atTwo.getPixelAt (2 * x + 1, 2 * y),
+                                            atTwo.getPixelAt (2 * x, 2 * y + 1), atTwo.getPixelAt (2 * x + 1, 2 * y + 1) };
+            int spread = 0, red = 0, green = 0, blue = 0;
+            for (const auto& c : square)
+            {
+                spread = std::max ({ spread, std::abs (c.getRed() - square[0].getRed()), std::abs (c.getGreen() - square[0].getGreen()),
+                                     std::abs (c.getBlue() - square[0].getBlue()) });
+                red += c.getRed();
+                green += c.getGreen();
+                blue += c.getBlue();
+            }
+            squaresWithDetail += spread > 16 ? 1 : 0;
+
+            const auto p = atOne.getPixelAt (x, y);
+            difference += std::abs ((red + 2) / 4 - p.getRed()) + std::abs ((green + 2) / 4 - p.getGreen()) + std::abs ((blue + 2) / 4 - p.getBlue());
+        }
+    }
+    EXPECT_GT (squaresWithDetail, 5000);
+    EXPECT_LT (difference / (3.0 * 740 * 330), 1.5);
     expectNoPartialFiles();
 }

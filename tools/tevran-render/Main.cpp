@@ -35,6 +35,7 @@ namespace
         bool bypass = false, keepLatency = false, render = true, quiet = false;
         int blockSize = 512, bits = 24;
         double demoRate = 48000.0;
+        float scale = 1.0f;
     };
 
     const char* usage = R"(Usage: tevran-render [options] [INPUT.wav]
@@ -59,6 +60,8 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
   --plot FILE.png         draw the magnitude of left and right and their phase difference,
                           measured from the module's own impulse response
   --screenshot FILE.png   save a picture of the plug-in's own window (needs a display)
+  --scale F               with --screenshot: the content scale the host asks of the window,
+                          as on a high-density screen, from 1 to 4 (default 1)
   --no-render             load, apply settings, report, plot or save, but render no audio
   -q, --quiet             no progress output
   -h, --help              this text
@@ -163,6 +166,16 @@ samples that are not numbers (NaN or infinite), as the report says.
                 options.plot = nextFile();
             else if (arg == "--screenshot")
                 options.screenshot = nextFile();
+            else if (arg == "--scale")
+            {
+                const auto text = next();
+                const auto* start = text.toRawUTF8();
+                char* end = nullptr;
+                const double scale = std::strtod (start, &end);
+                if (text.isEmpty() || end == start || *end != 0 || ! (scale >= 1.0 && scale <= 4.0))
+                    throw UsageError { "--scale takes a number from 1 to 4, not '" + text + "'" };
+                options.scale = (float) scale;
+            }
             else if (arg == "--no-render")
                 options.render = false;
             else if (arg == "-q" || arg == "--quiet")
@@ -177,6 +190,9 @@ samples that are not numbers (NaN or infinite), as the report says.
 
         if (options.plugin == juce::File())
             throw UsageError { "no VST3 module given (--plugin PATH)" };
+
+        if (! juce::approximatelyEqual (options.scale, 1.0f) && options.screenshot == juce::File())
+            throw UsageError { "--scale goes with --screenshot" };
 
         return options;
     }
@@ -519,12 +535,13 @@ samples that are not numbers (NaN or infinite), as the report says.
 
             if (options.screenshot != juce::File())
             {
-                const auto image = screenshotOfEditor (session->plugin(), error);
+                const auto image = screenshotOfEditor (session->plugin(), options.scale, error);
                 if (! image.isValid())
                     throw Failure { error };
                 writeAtomically (options.screenshot, [&image] (std::unique_ptr<juce::FileOutputStream> stream)
                                  { return juce::PNGImageFormat().writeImageToStream (image, *stream); });
-                std::cout << "Window: " << options.screenshot.getFullPathName() << "\n";
+                std::cout << "Window: " << options.screenshot.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight()
+                          << " pixels at content scale " << juce::String (options.scale) << ")\n";
             }
 
             if (renderHeldNonFinite)

@@ -12,9 +12,37 @@ namespace
         default handler would end the program. */
     int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
-    /** Reads a window's pixels back from the X server. The plug-in draws into a window of its
-        own inside the host's, so only the server holds the composed picture. */
-    juce::Image grabWindow (void* nativeHandle, int width, int height, juce::String& error)
+    /** The plug-in's own window: the innermost window shown inside the host's (JUCE's host
+        embeds it in a window of its own). */
+    ::Window innermostShownWindow (Display* display, ::Window window)
+    {
+        for (;;)
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                return window;
+
+            ::Window shown = 0;
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+                    && attributes.c_class == InputOutput)
+                    shown = children[i];
+            }
+            if (children != nullptr)
+                XFree (children);
+
+            if (shown == 0)
+                return window;
+            window = shown;
+        }
+    }
+
+    /** Reads the pixels of the plug-in's own window back from the X server: it draws into a window
+        of its own inside the host's, so only the server holds the picture. */
+    juce::Image grabPluginWindow (void* hostWindowHandle, juce::String& error)
     {
         Display* display = XOpenDisplay (nullptr);
         if (display == nullptr)
@@ -23,11 +51,24 @@ namespace
             return {};
         }
 
-        const auto window = (::Window) (juce::pointer_sized_uint) nativeHandle;
-        XImage* pixels = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+        const auto window = innermostShownWindow (display, (::Window) (juce::pointer_sized_uint) hostWindowHandle);
+        XWindowAttributes attributes;
+        XGetWindowAttributes (display, window, &attributes);
+        const int width = attributes.width, height = attributes.height;
+
+        // The server gives the pixels of a window only where it lies on the screen.
+        const int screenWidth = WidthOfScreen (attributes.screen), screenHeight = HeightOfScreen (attributes.screen);
+        XImage* pixels = width <= screenWidth && height <= screenHeight
+                           ? XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap)
+                           : nullptr;
 
         juce::Image image;
-        if (pixels == nullptr)
+        if (width > screenWidth || height > screenHeight)
+        {
+            error = "the plug-in's window (" + juce::String (width) + " x " + juce::String (height) + ") does not fit on the display's screen ("
+                  + juce::String (screenWidth) + " x " + juce::String (screenHeight) + ")";
+        }
+        else if (pixels == nullptr)
         {
             error = "the window's pixels could not be read";
         }
@@ -61,7 +102,7 @@ void prepareDisplayForScreenshots()
     XInitThreads();
 }
 
-juce::Image screenshotOfEditor (juce::AudioPluginInstance& plugin, juce::String& error)
+juce::Image screenshotOfEditor (juce::AudioPluginInstance& plugin, float scale, juce::String& error)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
     {
@@ -85,9 +126,17 @@ juce::Image screenshotOfEditor (juce::AudioPluginInstance& plugin, juce::String&
     // Let the plug-in attach its view and paint it.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
 
+    // The host's content scale: JUCE's host hands it to the view through VST3's content-scale
+    // interface, and the plug-in resizes its window and asks the host for room.
+    if (! juce::approximatelyEqual (scale, 1.0f))
+    {
+        editor->setScaleFactor (scale);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    }
+
     juce::Image image;
     if (auto* peer = editor->getPeer())
-        image = grabWindow (peer->getNativeHandle(), editor->getWidth(), editor->getHeight(), error);
+        image = grabPluginWindow (peer->getNativeHandle(), error);
     else
         error = "the window never appeared on the display";
 
