@@ -12,7 +12,11 @@ cd "$(dirname "$0")/.."
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(asan tsan fuzz)
 
-scripts/install-dependencies.sh build test sanitize
+scripts/install-dependencies.sh build test sanitize display
+
+# The editor's tests put windows on a display, as a host does: a virtual one when there is none.
+on_display=()
+[ -n "${DISPLAY:-}" ] || on_display=(xvfb-run -a -s "-screen 0 1920x1200x24")
 
 configure () {
     local dir=$1; shift
@@ -58,7 +62,7 @@ for stage in "${stages[@]}"; do
             fi
             if [ "$stage" = asan ]; then
                 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
-                (cd build-asan/tests && run_checked ./vorn_tests --gtest_color=no)
+                (cd build-asan/tests && run_checked "${on_display[@]}" ./vorn_tests --gtest_color=no)
             else
                 # Both targets at once, one per core: the processor's setStateInformation, and the
                 # built module's setState through JUCE's VST3 wrapper.
@@ -91,7 +95,7 @@ for stage in "${stages[@]}"; do
             echo "== ThreadSanitizer =="
             configure build-tsan -DVORN_SANITIZERS=thread
             cmake --build build-tsan --target vorn_tests --parallel "$(nproc)"
-            (cd build-tsan/tests && run_checked ./vorn_tests --gtest_color=no)
+            (cd build-tsan/tests && run_checked "${on_display[@]}" ./vorn_tests --gtest_color=no)
             ;;
         *)
             echo "unknown stage: $stage" >&2
