@@ -71,16 +71,7 @@ case "$step" in
         log="$WORK/validator-linux.log"
         status=0
         "$LINUX_VALIDATOR" -e "$tar_dir/$name.vst3" > "$log" 2>&1 || status=$?
-        grep -E "Result:|\[(Failed|Error)\]|vendor =|version =|sdkVersion =" "$log" | tr -d '\r\t' | head -n 80
-        read -r passed failed runs < <(sed -n 's/.*Result: \([0-9]*\) tests passed, \([0-9]*\) tests failed.*/\1 \2/p' "$log" \
-            | awk '{ passed += $1; failed += $2; runs++ } END { print passed + 0, (runs ? failed : 1), runs + 0 }')
-        echo "validator on the Linux module: $passed tests passed, $failed tests failed in $runs runs (exit code $status; full log $log)"
-        expect "the validator exits with 0" [ "$status" -eq 0 ]
-        expect "the validator ran tests" [ "$passed" -gt 0 ]
-        expect "no test failed" [ "$failed" -eq 0 ]
-        # The factory as the validator read it from the module.
-        expect "both classes say version $VERSION" [ "$(grep -c -x "$(printf '\t')version = $VERSION" <(tr -d '\r' < "$log"))" -eq 2 ]
-        expect "the factory's vendor is VORN Audio Lab" grep -q "vendor = VORN Audio Lab" "$log"
+        check_validator_log Linux "$log" "$status"
         finish validator.linux ;;
 
     tarball_user_install)

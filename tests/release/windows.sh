@@ -60,12 +60,6 @@ has_entry() { "$wine64" reg query "$uninstall_key" "/reg:$1" >/dev/null 2>&1; }
 
 within() { [ $(($1 - $2)) -le "$3" ] && [ $(($2 - $1)) -le "$3" ]; }
 
-# Passed and failed tests added up over the validator's "Result:" lines, and how many there were.
-validator_totals() {
-    sed -n 's/.*Result: \([0-9]*\) tests passed, \([0-9]*\) tests failed.*/\1 \2/p' "$1" \
-        | awk '{ passed += $1; failed += $2; runs++ } END { print passed + 0, (runs ? failed : 1), runs + 0 }'
-}
-
 step=${1:-}
 case "$step" in
     validator)
@@ -75,15 +69,7 @@ case "$step" in
         status=0
         "$wine64" "$WINDOWS_VALIDATOR" -e "$("$wine64" winepath -w "$zip_dir/$name.vst3" 2>/dev/null | tr -d '\r')" > "$log" 2>&1 || status=$?
         /usr/lib/wine/wineserver -w
-        grep -E "Result:|\[(Failed|Error)\]|vendor =|version =|sdkVersion =" "$log" | tr -d '\r\t' | head -n 80
-        read -r passed failed runs < <(validator_totals "$log")
-        echo "validator on the Windows module: $passed tests passed, $failed tests failed in $runs runs (exit code $status; full log $log)"
-        expect "the validator exits with 0" [ "$status" -eq 0 ]
-        expect "the validator ran tests" [ "$passed" -gt 0 ]
-        expect "no test failed" [ "$failed" -eq 0 ]
-        # The factory as the validator read it from the module.
-        expect "both classes say version $VERSION" [ "$(grep -c -x "$(printf '\t')version = $VERSION" <(tr -d '\r' < "$log"))" -eq 2 ]
-        expect "the factory's vendor is VORN Audio Lab" grep -q "vendor = VORN Audio Lab" "$log"
+        check_validator_log Windows "$log" "$status"
         finish validator.windows ;;
 
     refuses_32_bit)
