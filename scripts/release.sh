@@ -19,6 +19,9 @@
 #   --repackage     pack the modules that the last run built again, without building them (for
 #                   work on the packaging; implies --allow-dirty).
 set -euo pipefail
+# Whatever the builder's own umask, everything written here (texts, folders, archives) is readable
+# by all and writable by its owner only, so that packing again gives the same bytes.
+umask 022
 cd "$(dirname "$0")/.."
 
 allow_dirty=0
@@ -118,7 +121,6 @@ strip_module() {
     "${tools}objcopy" --only-keep-debug "$module" "$symbols"
     "${tools}strip" "$how" --remove-section=.comment "$module"
     (cd "$(dirname "$symbols")" && "${tools}objcopy" --add-gnu-debuglink="$(basename "$symbols")" "$OLDPWD/$module")
-    chmod 0644 "$module"
 }
 strip_module "" --strip-unneeded "$stage/linux/$name.vst3/Contents/x86_64-linux/$name.so" "$stage/symbols/linux/$name.vst3.so.debug"
 strip_module "" --strip-unneeded "$stage/linux/$name.lv2/lib$name.so" "$stage/symbols/linux/$name.lv2.so.debug"
@@ -138,7 +140,7 @@ pack_tar() {
 }
 pack_zip() {
     local output=$1 directory=$2; shift 2
-    (cd "$directory" && find "$@" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + && find "$@" | LC_ALL=C sort | zip -X -q -9 "$OLDPWD/$output" -@)
+    (cd "$directory" && find "$@" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + && find "$@" | LC_ALL=C sort | TZ=UTC zip -X -q -9 "$OLDPWD/$output" -@)
 }
 
 # Windows: the zip for people who place plug-ins themselves (the bundle folder, a text that says

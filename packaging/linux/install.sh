@@ -11,6 +11,8 @@
 # another plug-in's folder of the same name) is left as it is, and the script stops without
 # changing anything.
 set -eu
+# The copies must be readable by every user's host, whatever umask root or the user works with.
+umask 022
 
 name="VORN Tevran Stereo"
 vendor="VORN Audio Lab"

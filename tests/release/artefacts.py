@@ -16,7 +16,6 @@ import json
 import os
 import re
 import shutil
-import stat
 import subprocess
 import sys
 import tarfile
@@ -160,9 +159,9 @@ def load_windows_file_checks():
     # No __pycache__ beside it: the work tree must stay clean for scripts/release.sh.
     sys.dont_write_bytecode = True
     here = os.path.dirname(os.path.abspath(__file__))
-    spec = importlib.util.spec_from_file_location("check_module_file", os.path.join(here, "..", "windows", "check_module_file.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("check_module_file", os.path.join(here, "..", "windows", "check_module_file.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
@@ -264,7 +263,9 @@ def stripped():
         # Stripping keeps what the host calls, and nothing more.
         dynamic = run("nm", "-D", "--defined-only", module).split()
         equal(sorted(n for n in dynamic if not re.fullmatch(r"[0-9a-f]+|[A-Za-z]", n)), sorted(exports), module + ": exported functions")
-        expect(not any("gtest" in n or "testing" in n for n in run("nm", "-D", module).split()), module + " has no test code")
+        # GoogleTest, linked into a test program, leaves its name in the program's strings.
+        with open(module, "rb") as f:
+            expect(b"gtest" not in f.read(), module + " has no test code")
 
     module = unpacked("zip", VST3_WINDOWS)
     headers = run("x86_64-w64-mingw32-objdump", "-h", module)

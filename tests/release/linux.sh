@@ -65,6 +65,16 @@ lv2info_as_host() {
     env -u LV2_PATH HOME="$1" lv2info "$uri" 2>&1 || true
 }
 
+# The package is installed by deb.install, only when it was not installed before; the steps after
+# it skip (and deb.remove leaves a copy that was there before alone) when that did not happen.
+installed_by_tests="$WORK/deb-installed-by-tests"
+only_our_installation() {
+    if [ ! -f "$installed_by_tests" ]; then
+        echo "skipped: the package was not installed by deb.install"
+        exit 77
+    fi
+}
+
 step=${1:-}
 case "$step" in
     validator)
@@ -169,11 +179,14 @@ EOF
         made=()
         for directory in "$vst3" "$lv2"; do [ -d "$directory" ] || made+=("$directory"); done
         home=$(fresh_home system)
-        output=$(as_root "$install_sh" --system 2>&1)
+        # Under root's strictest umask, which must not make the copies private to root.
+        output=$(as_root sh -c 'umask 077 && exec "$0" --system' "$install_sh" 2>&1)
         echo "$output"
         expect "the VST3 bundle in /usr/local/lib/vst3 is the tarball's" same_tree "$vst3/$name.vst3" "$tar_dir/$name.vst3"
         expect "the LV2 bundle in /usr/local/lib/lv2 is the tarball's" same_tree "$lv2/$name.lv2" "$tar_dir/$name.lv2"
-        expect "every user can read the modules" [ "$(stat -c %a "$vst3/$name.vst3/Contents/x86_64-linux/$name.so")" = 644 ]
+        expect "every user can read the modules" [ "$(stat -c %a "$vst3/$name.vst3/Contents/x86_64-linux/$name.so" "$lv2/$name.lv2/lib$name.so")" = "644
+644" ]
+        expect "and enter the bundles' folders" [ "$(find "$vst3/$name.vst3" "$lv2/$name.lv2" -type d ! -perm 755 | wc -l)" -eq 0 ]
         expect "an LV2 host of any user finds it" contains "$(lv2info_as_host "$home")" "$(bundle_uri "$lv2/$name.lv2")"
         output=$(as_root "$install_sh" --system --uninstall 2>&1)
         echo "$output"
@@ -201,6 +214,10 @@ EOF
             echo "  FAILED: $package is installed on this machine already; remove it first (dpkg -r $package)"
             exit 1
         fi
+        # From here on whatever dpkg holds of the package is the tests' own: the steps after this
+        # one, and the removal, act only when this mark is there.
+        mkdir -p "$WORK"
+        touch "$installed_by_tests"
         status=0
         as_root dpkg -i "$deb" || status=$?
         echo "  dpkg -i: exit code $status"
@@ -210,6 +227,7 @@ EOF
         finish deb.install ;;
 
     deb_files)
+        only_our_installation
         listed=$(dpkg -L "$package")
         expect "dpkg knows the VST3 module" contains "$listed" "/usr/lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so"
         expect "dpkg knows the LV2 module" contains "$listed" "/usr/lib/lv2/$name.lv2/lib$name.so"
@@ -222,6 +240,7 @@ EOF
         finish deb.files ;;
 
     deb_lv2info)
+        only_our_installation
         home=$(fresh_home lv2info)
         found=$(lv2info_as_host "$home")
         echo "$found" | head -n 12
@@ -231,6 +250,7 @@ EOF
         finish deb.lv2info ;;
 
     deb_render)
+        only_our_installation
         built_lv2="$(dirname "$(dirname "$BUILT_LINUX_BUNDLE")")/LV2/$name.lv2"
         renders="$WORK/renders"
         rm -rf "$renders"
@@ -254,6 +274,7 @@ EOF
         finish deb.render ;;
 
     deb_remove)
+        only_our_installation
         files=$(dpkg-deb --contents "$deb" | awk '$1 ~ /^-/' | sed 's/^.* \.\//\//')
         as_root dpkg -r "$package"
         status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
@@ -267,6 +288,7 @@ EOF
         for folder in "/usr/lib/vst3/$name.vst3" "/usr/lib/lv2/$name.lv2" "/usr/share/doc/$package"; do
             expect "$folder is gone" absent "$folder"
         done
+        rm -f "$installed_by_tests"
         finish deb.remove ;;
 
     *)

@@ -57,6 +57,10 @@ registry_value() {
 
 has_entry() { "$wine64" reg query "$uninstall_key" "/reg:$1" >/dev/null 2>&1; }
 
+# Whether a registry view answers at all, so that an entry missing from it says something.
+windows_key='HKLM\Software\Microsoft\Windows\CurrentVersion'
+view_answers() { "$wine64" reg query "$windows_key" "/reg:$1" >/dev/null 2>&1; }
+
 
 within() { [ $(($1 - $2)) -le "$3" ] && [ $(($2 - $1)) -le "$3" ]; }
 
@@ -81,6 +85,7 @@ case "$step" in
         echo "  the installer's exit code on 32-bit Windows: $status"
         expect "the installer stops with its own exit code (3)" [ "$status" -eq 3 ]
         expect "no file of ours in the prefix" [ -z "$(find "$WINEPREFIX/drive_c" -iname '*tevran*' -print -quit)" ]
+        expect "the registry answers" silently "$wine32" reg query "$windows_key"
         expect "no uninstall entry" not silently "$wine32" reg query "$uninstall_key"
         finish windows.refuses_32_bit ;;
 
@@ -131,6 +136,7 @@ EOF
         estimated=$(( $(registry_value EstimatedSize 64) ))
         echo "  EstimatedSize: $estimated KiB (files: $size KiB)"
         expect "EstimatedSize within 8 KiB of the files' size" within "$estimated" "$size" 8
+        expect "the 32-bit registry view answers" view_answers 32
         expect "the entry is in the 64-bit view only" not has_entry 32
         finish windows.uninstall_entry ;;
 
@@ -143,6 +149,7 @@ EOF
         expect "installing over the first copy succeeds" [ "$status" -eq 0 ]
         expect "the bundle is the new one, file for file, with nothing of the earlier copy" same_tree "$bundle" "$zip_dir/$name.vst3"
         expect "the entry still names $VERSION" [ "$(registry_value DisplayVersion 64)" = "$VERSION" ]
+        expect "the 32-bit registry view answers" view_answers 32
         expect "one entry, in the 64-bit view" not has_entry 32
         finish windows.reinstall ;;
 
