@@ -313,6 +313,109 @@ TEST (EditorKeyboard, TheFocusMarkComesWithTheKeyboardAndAccessibilityNotWithCli
     EXPECT_TRUE (markAround (screen.snapshot(), mono.getBounds()));
 }
 
+TEST (EditorKeyboard, TheValueBoxHandsTheKeyboardBackToItsKnob)
+{
+    VORN_SKIP_WITHOUT_DISPLAY();
+
+    Processor p;
+    EditorOnScreen screen (p);
+    HostListener host;
+    p.addListener (&host);
+
+    auto valueBox = [&screen] (const char* caption) -> juce::Label&
+    {
+        for (auto* child : screen.knob (caption).getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return *label;
+        throw std::logic_error ("a knob without a value box");
+    };
+
+    // A click opens the value box for typing. Return takes the value and gives the focus back to
+    // the knob, whose keys then work as before: an arrow turns it as one gesture and shows the
+    // mark; Tab goes on.
+    auto& gain = screen.knob ("GAIN");
+    screen.click (valueBox ("GAIN"));
+    ASSERT_TRUE (valueBox ("GAIN").isBeingEdited());
+    EXPECT_TRUE (screen.press (juce::KeyPress (juce::KeyPress::returnKey)));
+    screen.deliverPostedMessages();
+    EXPECT_FALSE (valueBox ("GAIN").isBeingEdited());
+    EXPECT_EQ (screen.focused(), &gain);
+
+    host.clear();
+    EXPECT_TRUE (screen.press (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_TRUE (isOneGesture (host.events, parameterIndex (p, "gain")));
+    EXPECT_TRUE (markAround (screen.snapshot(), gain.getBounds()));
+    EXPECT_TRUE (screen.press (tab));
+    EXPECT_EQ (screen.focusedName(), "SEPARATION");
+
+    // Escape gives the value up and the focus back; as after any click, the first Shift-Tab
+    // shows where the focus is and the next goes back.
+    auto& low = screen.knob ("LOW DIMENSION");
+    screen.click (valueBox ("LOW DIMENSION"));
+    ASSERT_TRUE (valueBox ("LOW DIMENSION").isBeingEdited());
+    EXPECT_TRUE (screen.press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    screen.deliverPostedMessages();
+    EXPECT_FALSE (valueBox ("LOW DIMENSION").isBeingEdited());
+    EXPECT_EQ (screen.focused(), &low);
+    EXPECT_TRUE (screen.press (shiftTab));
+    EXPECT_EQ (screen.focused(), &low);
+    EXPECT_TRUE (screen.press (shiftTab));
+    EXPECT_EQ (screen.focusedName(), "SEPARATION");
+
+    // Tab while typing takes the value and goes on to the next control, not round inside the knob.
+    screen.click (valueBox ("HIGH DIMENSION"));
+    ASSERT_TRUE (valueBox ("HIGH DIMENSION").isBeingEdited());
+    EXPECT_TRUE (screen.press (tab));
+    screen.deliverPostedMessages();
+    EXPECT_FALSE (valueBox ("HIGH DIMENSION").isBeingEdited());
+    EXPECT_EQ (screen.focusedName(), "ANALOG HEADROOM");
+    EXPECT_TRUE (markAround (screen.snapshot(), screen.button ("ANALOG HEADROOM").getBounds()));
+
+    // A click elsewhere while typing leaves the focus where the click put it.
+    screen.click (valueBox ("GAIN"));
+    ASSERT_TRUE (valueBox ("GAIN").isBeingEdited());
+    screen.click (screen.button ("MONO"));
+    screen.deliverPostedMessages();
+    EXPECT_FALSE (valueBox ("GAIN").isBeingEdited());
+    EXPECT_EQ (screen.focusedName(), "MONO");
+
+    p.removeListener (&host);
+}
+
+TEST (EditorKeyboard, AKeyWhileTheMouseTurnsAKnobOpensNoSecondGesture)
+{
+    VORN_SKIP_WITHOUT_DISPLAY();
+
+    Processor p;
+    EditorOnScreen screen (p);
+    HostListener host;
+    p.addListener (&host);
+
+    auto& gain = screen.knob ("GAIN");
+    auto* parameter = p.parameters.getParameter ("gain");
+    const float before = parameter->getValue();
+    const juce::String index (parameterIndex (p, "gain"));
+
+    // The mouse's gesture is open from the button going down to its coming up; a key in between
+    // is taken and does nothing, and the knob still follows the mouse.
+    screen.mouseButton (gain, true);
+    EXPECT_EQ (gain.getThumbBeingDragged(), 0);
+    EXPECT_TRUE (screen.press (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_TRUE (screen.press (juce::KeyPress (juce::KeyPress::endKey)));
+    EXPECT_EQ (gain.getThumbBeingDragged(), 0);
+    screen.mouseButton (gain, false);
+
+    EXPECT_EQ (parameter->getValue(), before);
+    EXPECT_EQ (host.events, (std::vector<juce::String> { "begin " + index, "end " + index }));
+
+    // Once the button is up, the keys turn the knob again.
+    host.clear();
+    EXPECT_TRUE (screen.press (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_TRUE (isOneGesture (host.events, parameterIndex (p, "gain")));
+
+    p.removeListener (&host);
+}
+
 TEST (EditorKeyboard, FocusFollowsTheCircuitButtonIntoThe245FArrangement)
 {
     VORN_SKIP_WITHOUT_DISPLAY();

@@ -9,6 +9,12 @@
 
 #include <algorithm>
 
+namespace juce
+{
+// JUCE's own Linux message loop: its plug-in wrapper declares it the same way.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace vorn
 {
 /** The tests run without a message loop, so JUCE's timer thread never starts: they tick the
@@ -185,14 +191,29 @@ namespace test
 
         bool press (const juce::KeyPress& key) const { return peer().handleKeyPress (key); }
 
-        void click (const juce::Component& control) const
+        /** Delivers the messages posted so far, as the host's message loop would: a text box, for
+            one, answers Return and Escape only from there. */
+        static void deliverPostedMessages()
+        {
+            for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+            {
+            }
+        }
+
+        /** The left mouse button goes down, or up, in the middle of a control. */
+        void mouseButton (const juce::Component& control, bool down) const
         {
             const auto position = editor->getLocalPoint (&control, control.getLocalBounds().getCentre()).toFloat();
-            const auto time = juce::Time::currentTimeMillis();
-            peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-            peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(),
-                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 20);
+            peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
+                                     down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                     juce::Time::currentTimeMillis());
+        }
+
+        void click (const juce::Component& control) const
+        {
+            mouseButton (control, true);
+            mouseButton (control, false);
         }
 
         juce::Component* focused() const

@@ -96,11 +96,32 @@ void Knob::childrenChanged()
     // A screen reader hears the knob as one element, which reads its value and takes a typed one;
     // the value box (made anew whenever the look changes) would only repeat it.
     for (auto* child : getChildren())
+    {
         child->setAccessible (false);
+
+        // A value typed in (Return) or given up (Escape) hands the focus back to the knob, which
+        // the box would otherwise take away with its text editor, leaving the keyboard nowhere.
+        // When the box closes because the focus went elsewhere, the focus stays there.
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            box->onEditorHide = [this, box]
+            {
+                if (box->isParentOf (juce::Component::getCurrentlyFocusedComponent()))
+                    grabKeyboardFocus();
+            };
+    }
 }
 
 bool Knob::keyPressed (const juce::KeyPress& key)
 {
+    // Tab while a value is being typed takes the value and goes on to the next control, as it
+    // does from the knob itself, instead of going round inside the knob.
+    if (key.isKeyCode (juce::KeyPress::tabKey) && ! hasShortcutModifier (key) && ! hasKeyboardFocus (false))
+    {
+        marks.keyUsed();
+        moveKeyboardFocusToSibling (! key.getModifiers().isShiftDown());
+        return true;
+    }
+
     if (tabOnlyShowsTheFocus (marks, *this, key))
         return true;
 
@@ -128,7 +149,11 @@ bool Knob::keyPressed (const juce::KeyPress& key)
         return false;
 
     marks.keyUsed();
-    moveToProportion (juce::jlimit (0.0, 1.0, target));
+
+    // While the mouse turns the knob, its gesture is open: a key would open another inside it.
+    if (getThumbBeingDragged() < 0)
+        moveToProportion (juce::jlimit (0.0, 1.0, target));
+
     return true;
 }
 

@@ -179,6 +179,14 @@ void Editor::timerCallback()
     showingLegacy = legacy;
     layOutControls();
     repaint();
+
+    // Screen readers keep their own copy of the window's elements: other controls and another
+    // description are news to them.
+    if (auto* handler = getAccessibilityHandler())
+    {
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::structureChanged);
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::titleChanged);
+    }
 }
 
 void Editor::switchToPhaseNetwork()

@@ -53,7 +53,13 @@ namespace
 
         const auto window = innermostShownWindow (display, (::Window) (juce::pointer_sized_uint) hostWindowHandle);
         XWindowAttributes attributes;
-        XGetWindowAttributes (display, window, &attributes);
+        if (XGetWindowAttributes (display, window, &attributes) == 0)
+        {
+            error = "the plug-in's window vanished before it could be read";
+            XCloseDisplay (display);
+            return {};
+        }
+
         const int width = attributes.width, height = attributes.height;
 
         // The server gives the pixels of a window only where it lies on the screen.
