@@ -9,11 +9,18 @@
 
 #include <algorithm>
 
+// JUCE's own Linux message loop: its plug-in wrapper declares it the same way.
+#if JUCE_MAJOR_VERSION >= 8
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+#else
 namespace juce
 {
-// JUCE's own Linux message loop: its plug-in wrapper declares it the same way.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+#endif
 
 namespace vorn
 {
@@ -195,7 +202,13 @@ namespace test
             one, answers Return and Escape only from there. */
         static void deliverPostedMessages()
         {
-            for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+           #if JUCE_MAJOR_VERSION >= 8
+            using juce::detail::dispatchNextMessageOnSystemQueue;
+           #else
+            using juce::dispatchNextMessageOnSystemQueue;
+           #endif
+
+            for (int i = 0; i < 1000 && dispatchNextMessageOnSystemQueue (true); ++i)
             {
             }
         }
