@@ -81,7 +81,7 @@ void FocusMarks::draw (juce::Graphics& g, juce::Rectangle<int> controlBounds)
 }
 
 //==============================================================================
-Knob::Knob (FocusMarks& focusMarks) : marks (focusMarks)
+Knob::Knob (FocusMarks& focusMarks) : FocusMarked (focusMarks)
 {
     setWantsKeyboardFocus (true);
 
@@ -176,94 +176,42 @@ void Knob::paintOverChildren (juce::Graphics& g)
         FocusMarks::draw (g, getLocalBounds());
 }
 
-void Knob::focusGained (FocusChangeType cause)
-{
-    juce::Slider::focusGained (cause);
-    marks.focusGained (*this, cause);
-}
-
-void Knob::focusLost (FocusChangeType cause)
-{
-    juce::Slider::focusLost (cause);
-    repaint();
-}
-
 //==============================================================================
-PanelSwitch::PanelSwitch (const juce::String& caption, FocusMarks& focusMarks) : juce::ToggleButton (caption), marks (focusMarks) {}
-
-bool PanelSwitch::keyPressed (const juce::KeyPress& key)
+template <typename ButtonType>
+bool PanelButtonBase<ButtonType>::keyPressed (const juce::KeyPress& key)
 {
-    if (tabOnlyShowsTheFocus (marks, *this, key))
+    if (tabOnlyShowsTheFocus (this->marks, *this, key))
         return true;
 
-    if (! isEnabled() || ! pressesButton (key))
+    if (! this->isEnabled() || ! pressesButton (key))
         return false;
 
-    marks.keyUsed();
-    setToggleState (! getToggleState(), juce::sendNotificationSync);
+    this->marks.keyUsed();
+    press();
     return true;
 }
 
-void PanelSwitch::paintButton (juce::Graphics& g, bool highlighted, bool down)
+template <typename ButtonType>
+void PanelButtonBase<ButtonType>::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    juce::ToggleButton::paintButton (g, highlighted, down);
+    ButtonType::paintButton (g, highlighted, down);
 
-    if (marks.isShownOn (*this))
-        FocusMarks::draw (g, getLocalBounds());
+    if (this->marks.isShownOn (*this))
+        FocusMarks::draw (g, this->getLocalBounds());
 }
 
-void PanelSwitch::focusGained (FocusChangeType cause)
-{
-    juce::ToggleButton::focusGained (cause);
-    marks.focusGained (*this, cause);
-}
+template class PanelButtonBase<juce::ToggleButton>;
+template class PanelButtonBase<juce::TextButton>;
 
-void PanelSwitch::focusLost (FocusChangeType cause)
+void PanelSwitch::press()
 {
-    juce::ToggleButton::focusLost (cause);
-    repaint();
+    setToggleState (! getToggleState(), juce::sendNotificationSync);
 }
-
-//==============================================================================
-PanelButton::PanelButton (const juce::String& caption, FocusMarks& focusMarks) : juce::TextButton (caption), marks (focusMarks) {}
 
 void PanelButton::press()
 {
     if (isEnabled() && onClick != nullptr)
         onClick();
-}
-
-bool PanelButton::keyPressed (const juce::KeyPress& key)
-{
-    if (tabOnlyShowsTheFocus (marks, *this, key))
-        return true;
-
-    if (! isEnabled() || ! pressesButton (key))
-        return false;
-
-    marks.keyUsed();
-    press();
-    return true;
-}
-
-void PanelButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    juce::TextButton::paintButton (g, highlighted, down);
-
-    if (marks.isShownOn (*this))
-        FocusMarks::draw (g, getLocalBounds());
-}
-
-void PanelButton::focusGained (FocusChangeType cause)
-{
-    juce::TextButton::focusGained (cause);
-    marks.focusGained (*this, cause);
-}
-
-void PanelButton::focusLost (FocusChangeType cause)
-{
-    juce::TextButton::focusLost (cause);
-    repaint();
 }
 
 std::unique_ptr<juce::AccessibilityHandler> PanelButton::createAccessibilityHandler()

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 namespace vorn
 {
 
@@ -39,6 +41,34 @@ private:
     bool shown = false;
 };
 
+/** What every control of the panel shares: it tells the focus marks when it gains keyboard
+    focus, and draws itself again when it loses it, so that its mark comes and goes. */
+template <typename ComponentType>
+class FocusMarked : public ComponentType
+{
+public:
+    template <typename... Arguments>
+    explicit FocusMarked (FocusMarks& focusMarks, Arguments&&... arguments)
+        : ComponentType (std::forward<Arguments> (arguments)...), marks (focusMarks)
+    {
+    }
+
+    void focusGained (juce::Component::FocusChangeType cause) override
+    {
+        ComponentType::focusGained (cause);
+        marks.focusGained (*this, cause);
+    }
+
+    void focusLost (juce::Component::FocusChangeType cause) override
+    {
+        ComponentType::focusLost (cause);
+        this->repaint();
+    }
+
+protected:
+    FocusMarks& marks;
+};
+
 /** A knob of the panel: a rotary slider drawn by RackLook, which also takes the keyboard.
 
     Arrows move it by a hundredth of its travel (a thousandth with Shift), Page Up and Page Down
@@ -46,7 +76,7 @@ private:
     the attachment gives the slider, so the steps are even along the knob's scale even where the
     parameter is skewed. Each key press is one gesture of its own (begin, set, end), so that a host
     records it as automation and undoes it as one step. */
-class Knob : public juce::Slider
+class Knob : public FocusMarked<juce::Slider>
 {
 public:
     explicit Knob (FocusMarks& focusMarks);
@@ -57,51 +87,51 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override;
     void paintOverChildren (juce::Graphics& g) override;
-    void focusGained (FocusChangeType cause) override;
-    void focusLost (FocusChangeType cause) override;
     void childrenChanged() override;
 
 private:
     void moveToProportion (double proportion);
-
-    FocusMarks& marks;
 };
 
-/** A switch of the panel ("MONO", "ANALOG HEADROOM"). Space and Return turn it over at once,
-    through the same call a click makes, so its attachment sets the parameter as one gesture. */
-class PanelSwitch : public juce::ToggleButton
+/** A button of the panel: Space and Return press it at once, as a click does, and its focus mark
+    is drawn over it. */
+template <typename ButtonType>
+class PanelButtonBase : public FocusMarked<ButtonType>
 {
 public:
-    PanelSwitch (const juce::String& caption, FocusMarks& focusMarks);
+    PanelButtonBase (const juce::String& caption, FocusMarks& focusMarks) : FocusMarked<ButtonType> (focusMarks, caption) {}
+
+    /** What a click does. */
+    virtual void press() = 0;
 
     bool keyPressed (const juce::KeyPress& key) override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-    void focusGained (FocusChangeType cause) override;
-    void focusLost (FocusChangeType cause) override;
+};
 
-private:
-    FocusMarks& marks;
+// Both kinds are compiled once, with the controls' source.
+extern template class PanelButtonBase<juce::ToggleButton>;
+extern template class PanelButtonBase<juce::TextButton>;
+
+/** A switch of the panel ("MONO", "ANALOG HEADROOM"). A press turns it over through the same
+    call a click makes, so its attachment sets the parameter as one gesture. */
+class PanelSwitch : public PanelButtonBase<juce::ToggleButton>
+{
+public:
+    using PanelButtonBase::PanelButtonBase;
+
+    void press() override;
 };
 
 /** The panel's push button ("Use 245F circuit"). Space, Return and an accessibility client's
     press run its action at once, as a click does. (JUCE's own button takes only Return and runs
     the action later, from the message loop.) */
-class PanelButton : public juce::TextButton
+class PanelButton : public PanelButtonBase<juce::TextButton>
 {
 public:
-    PanelButton (const juce::String& caption, FocusMarks& focusMarks);
+    using PanelButtonBase::PanelButtonBase;
 
-    /** What a click does: the button's action. */
-    void press();
-
-    bool keyPressed (const juce::KeyPress& key) override;
-    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-    void focusGained (FocusChangeType cause) override;
-    void focusLost (FocusChangeType cause) override;
+    void press() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-
-private:
-    FocusMarks& marks;
 };
 
 } // namespace vorn
