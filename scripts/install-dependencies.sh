@@ -36,14 +36,16 @@ for group in "${groups[@]}"; do
             packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                        mingw-w64-tools libz-mingw-w64-dev dpkg-dev wine64 icoutils python3) ;;
         release)
-            # What packs the release: NSIS for the Windows installer, zip, and dpkg's tools that
-            # compute the package's Depends and write its control file.
-            packages+=(nsis zip dpkg-dev binutils) ;;
+            # What packs the release: NSIS for the Windows installer, zip, dpkg's tools that
+            # compute the package's Depends and write its control file, and what signs it when
+            # the vendor's keys are given (osslsigncode for Authenticode, gpg for SHA256SUMS).
+            packages+=(nsis zip dpkg-dev binutils osslsigncode gnupg) ;;
         release-test)
-            # What checks the release as users meet it: lintian; unzip; Wine for 32-bit programs
-            # too, because the Windows installer is one (it must run on 32-bit Windows to refuse it
-            # with a message); wrestool for the installer's version information.
-            packages+=(lintian unzip wine64 wine32:i386 icoutils python3 lilv-utils) ;;
+            # What checks the release as users meet it: lintian; unzip; 64-bit Wine (everything
+            # Windows that ships is 64-bit, so no build machine needs to run 32-bit programs);
+            # wrestool for the installer's version information; openssl, gpg and osslsigncode for
+            # the signing tests with throwaway keys.
+            packages+=(lintian unzip wine64 icoutils python3 lilv-utils openssl gnupg osslsigncode) ;;
         *)
             echo "unknown package group: $group" >&2
             exit 2 ;;
@@ -59,11 +61,6 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-
-# wine32 comes from the i386 half of the archive, which a fresh amd64 machine does not list yet.
-if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
-fi
 
 echo "Installing: ${missing[*]}"
 # Waits for another package manager that holds the lock instead of failing at once.

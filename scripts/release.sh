@@ -1,23 +1,39 @@
 #!/usr/bin/env bash
 # Makes the release in dist/ from clean Release builds of the checked-out commit:
 #
-#   VORN-Tevran-Stereo-VERSION-windows-x64-setup.exe   the Windows installer (NSIS)
+#   VORN-Tevran-Stereo-VERSION-windows-x64-setup.exe   the Windows installer (NSIS, 64-bit)
 #   VORN-Tevran-Stereo-VERSION-windows-x64.zip         the Windows VST3 bundle, placed by hand
 #   vorn-tevran-stereo_VERSION_amd64.deb               the Linux package (VST3 and LV2)
 #   VORN-Tevran-Stereo-VERSION-linux-x86_64.tar.gz     both Linux bundles and install.sh
 #   VORN-Tevran-Stereo-VERSION-symbols.tar.gz          the symbol tables stripped from the modules
 #   SHA256SUMS                                         checksums of all of the above
+#   SHA256SUMS.asc                                     their OpenPGP signature (with the vendor's key)
 #
 # VERSION is the CMake project version. The Linux modules are built against JUCE 8 (a source tree
 # named by VORN_JUCE_SOURCE_DIR, else the archive ../shared/juce/JUCE-8.0.12.tar.xz or the one
 # VORN_JUCE8_ARCHIVE names, unpacked into build-juce8-src/); the Windows module with mingw-w64
 # against Debian's JUCE 7.0.5, because JUCE 8 refuses to build with MinGW.
 #
-# Usage: scripts/release.sh [--allow-dirty] [--repackage]
+# Usage: scripts/release.sh [--allow-dirty] [--repackage] [--output DIR]
 #   --allow-dirty   build even though the work tree has changes that are not committed; the
 #                   result is then not the release of any commit and is marked so loudly.
 #   --repackage     pack the modules that the last run built again, without building them (for
-#                   work on the packaging; implies --allow-dirty).
+#                   work on the packaging and for the signing tests; implies --allow-dirty).
+#   --output DIR    the artefacts go into DIR instead of dist/, assembled in DIR.stage/ instead
+#                   of build-release-package/ (DIR must be new, empty or an earlier output).
+#
+# Signing with the vendor's keys, when the environment names them; without them nothing is
+# signed, and the end of the output says so:
+#   VORN_SIGN_PKCS12, VORN_SIGN_PASSWORD_FILE   Authenticode (SHA-256) of the Windows module, the
+#                   uninstaller and the installer: the PKCS#12 file with the code-signing
+#                   certificate and its key, and a file holding its password
+#                   (packaging/windows/sign.sh);
+#   VORN_SIGN_TIMESTAMP_URL   optional: an RFC 3161 time-stamp server for those signatures;
+#   VORN_GPG_KEY    the OpenPGP key (ID or fingerprint, in gpg's keyring, or GNUPGHOME's) that
+#                   signs SHA256SUMS into SHA256SUMS.asc; VORN_GPG_PASSPHRASE_FILE, optional: a
+#                   file holding its passphrase.
+# The keys are read where they are; nothing of them is copied, and no password is printed or put
+# on a command line.
 set -euo pipefail
 # Whatever the builder's own umask, everything written here (texts, folders, archives) is readable
 # by all and writable by its owner only, so that packing again gives the same bytes.
@@ -26,16 +42,51 @@ cd "$(dirname "$0")/.."
 
 allow_dirty=0
 repackage=0
-for argument in "$@"; do
-    case "$argument" in
+output=dist
+while [ $# -gt 0 ]; do
+    case "$1" in
         --allow-dirty) allow_dirty=1 ;;
         --repackage) repackage=1; allow_dirty=1 ;;
+        --output)
+            [ $# -ge 2 ] && [ -n "$2" ] || { echo "release.sh: --output needs a folder" >&2; exit 2; }
+            output=${2%/}; shift ;;
         -h|--help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
-        *) echo "release.sh: unknown argument '$argument' (see --help)" >&2; exit 2 ;;
+        *) echo "release.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
     esac
+    shift
 done
 
 fail() { echo "release.sh: $*" >&2; exit 1; }
+
+if [ "$output" = dist ]; then
+    stage=build-release-package
+else
+    stage="$output.stage"
+fi
+# The output folder is emptied: only one that holds nothing but an earlier release's files.
+if [ -d "$output" ] && [ -n "$(find "$output" -mindepth 1 -maxdepth 1 ! -name 'VORN-Tevran-Stereo-*' \
+        ! -name 'vorn-tevran-stereo_*' ! -name SHA256SUMS ! -name SHA256SUMS.asc -print -quit)" ]; then
+    fail "$output holds files that are not a release's; choose another folder for --output"
+fi
+
+# The keys are checked before anything is built, so that a wrong name fails at once, not after
+# the builds.
+sign_windows=0
+sign_linux=0
+if [ -n "${VORN_SIGN_PKCS12:-}" ]; then
+    [ -r "$VORN_SIGN_PKCS12" ] || fail "VORN_SIGN_PKCS12 names no readable file"
+    [ -n "${VORN_SIGN_PASSWORD_FILE:-}" ] && [ -r "$VORN_SIGN_PASSWORD_FILE" ] \
+        || fail "VORN_SIGN_PKCS12 is set, but VORN_SIGN_PASSWORD_FILE names no readable password file"
+    sign_windows=1
+fi
+if [ -n "${VORN_GPG_KEY:-}" ]; then
+    gpg --batch --list-secret-keys -- "$VORN_GPG_KEY" >/dev/null 2>&1 \
+        || fail "VORN_GPG_KEY names no secret key in gpg's keyring${GNUPGHOME:+ (GNUPGHOME=$GNUPGHOME)}"
+    if [ -n "${VORN_GPG_PASSPHRASE_FILE:-}" ] && [ ! -r "$VORN_GPG_PASSPHRASE_FILE" ]; then
+        fail "VORN_GPG_PASSPHRASE_FILE names no readable file"
+    fi
+    sign_linux=1
+fi
 
 # The one place the version lives.
 version=$(sed -n 's/^project *(VornTevranStereo VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -103,12 +154,12 @@ else
 fi
 
 # ------------------------------------------------------------------------------------------------
-# The shipped files, assembled in build-release-package/ and packed into dist/.
+# The shipped files, assembled in $stage/ (build-release-package/) and packed into $output/ (dist/).
 name="VORN Tevran Stereo"
 base="VORN-Tevran-Stereo-$version"
-stage=build-release-package
-rm -rf "$stage" dist
-mkdir -p "$stage/linux" "$stage/windows" "$stage/symbols/linux" "$stage/symbols/windows" dist
+rm -rf "$stage" "$output"
+mkdir -p "$stage/linux" "$stage/windows" "$stage/symbols/linux" "$stage/symbols/windows" "$output"
+out=$(cd "$output" && pwd)
 
 cp -a "$linux_build/VornTevranStereo_artefacts/Release/VST3/$name.vst3" "$stage/linux/"
 cp -a "$linux_build/VornTevranStereo_artefacts/Release/LV2/$name.lv2" "$stage/linux/"
@@ -128,19 +179,26 @@ strip_module "" --strip-unneeded "$stage/linux/$name.lv2/lib$name.so" "$stage/sy
 # symbol table of a PE file whole.
 strip_module x86_64-w64-mingw32- --strip-all "$stage/windows/$name.vst3/Contents/x86_64-win/$name.vst3" "$stage/symbols/windows/$name.vst3.debug"
 
+# The Windows module is signed as it ships (stripped, with its debug link), before it goes into
+# the zip and the installer.
+if [ $sign_windows -eq 1 ]; then
+    packaging/windows/sign.sh "$stage/windows/$name.vst3/Contents/x86_64-win/$name.vst3"
+fi
+
 # Files and folders as an installed copy should have them, whatever this checkout's umask was.
 find "$stage/linux" "$stage/windows" -type d -exec chmod 0755 {} +
 find "$stage/linux" "$stage/windows" -type f -exec chmod 0644 {} +
 
 # Reproducible archives: sorted names, root as owner, the commit's time.
+# The archive's path is absolute.
 pack_tar() {
-    local output=$1 directory=$2; shift 2
+    local archive=$1 directory=$2; shift 2
     tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -C "$directory" -cf - "$@" \
-        | gzip -9n > "$output"
+        | gzip -9n > "$archive"
 }
 pack_zip() {
-    local output=$1 directory=$2; shift 2
-    (cd "$directory" && find "$@" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + && find "$@" | LC_ALL=C sort | TZ=UTC zip -X -q -9 "$OLDPWD/$output" -@)
+    local archive=$1 directory=$2; shift 2
+    (cd "$directory" && find "$@" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + && find "$@" | LC_ALL=C sort | TZ=UTC zip -X -q -9 "$archive" -@)
 }
 
 # Windows: the zip for people who place plug-ins themselves (the bundle folder, a text that says
@@ -150,14 +208,25 @@ mkdir -p "$windows_zip"
 cp -a "$stage/windows/$name.vst3" "$windows_zip/"
 sed "s/@VERSION@/$version/g" packaging/windows/README.txt | sed 's/$/\r/' > "$windows_zip/README.txt"
 sed 's/$/\r/' LICENSE > "$windows_zip/LICENSE.txt"
-pack_zip "dist/$base-windows-x64.zip" "$windows_zip" "$name.vst3" README.txt LICENSE.txt
+pack_zip "$out/$base-windows-x64.zip" "$windows_zip" "$name.vst3" README.txt LICENSE.txt
 
 echo "== Windows installer"
+# NSIS stores each file's time with it: with the commit's time on every file it takes in, the
+# installer of the same modules is the same bytes (unless it is signed: a signature holds the time
+# it was made).
+installer_inputs="$stage/windows-installer"
+mkdir -p "$installer_inputs"
+cp -a "$stage/windows/$name.vst3" "$installer_inputs/"
+cp LICENSE "$installer_inputs/LICENSE"
+find "$installer_inputs" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+sign_installer=()
+[ $sign_windows -eq 0 ] || sign_installer=("-DSIGN_COMMAND=\"$PWD/packaging/windows/sign.sh\"")
 makensis -V2 -INPUTCHARSET UTF8 \
     "-DVERSION=$version" \
-    "-DBUNDLE_DIR=$PWD/$stage/windows/$name.vst3" \
-    "-DLICENSE_FILE=$PWD/LICENSE" \
-    "-DOUTPUT_FILE=$PWD/dist/$base-windows-x64-setup.exe" \
+    "-DBUNDLE_DIR=$PWD/$installer_inputs/$name.vst3" \
+    "-DLICENSE_FILE=$PWD/$installer_inputs/LICENSE" \
+    "-DOUTPUT_FILE=$out/$base-windows-x64-setup.exe" \
+    "${sign_installer[@]}" \
     packaging/windows/installer.nsi
 
 # Linux: the tarball with its installer script.
@@ -168,19 +237,41 @@ install -m 0755 packaging/linux/install.sh "$linux_tar/install.sh"
 sed "s/@VERSION@/$version/g" packaging/linux/README.txt > "$linux_tar/README.txt"
 cp LICENSE "$linux_tar/LICENSE"
 find "$linux_tar" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-pack_tar "dist/$base-linux-x86_64.tar.gz" "$stage" "$base-linux-x86_64"
+pack_tar "$out/$base-linux-x86_64.tar.gz" "$stage" "$base-linux-x86_64"
 
 echo "== Debian package"
-packaging/debian/build-deb.sh "$version" "$stage/linux" "$stage/deb" dist
+packaging/debian/build-deb.sh "$version" "$stage/linux" "$stage/deb" "$out"
 
-pack_tar "dist/$base-symbols.tar.gz" "$stage/symbols" linux windows
+pack_tar "$out/$base-symbols.tar.gz" "$stage/symbols" linux windows
 
-(cd dist && sha256sum -- *.exe *.zip *.deb *.tar.gz > SHA256SUMS)
+(cd "$out" && sha256sum -- *.exe *.zip *.deb *.tar.gz > SHA256SUMS)
 
-# What dist/ was made from, for scripts/test-release.sh.
+# The checksums, signed: whoever holds the vendor's public key can tell them from anyone else's.
+if [ $sign_linux -eq 1 ]; then
+    passphrase=()
+    [ -z "${VORN_GPG_PASSPHRASE_FILE:-}" ] || passphrase=(--pinentry-mode loopback --passphrase-file "$VORN_GPG_PASSPHRASE_FILE")
+    gpg --batch --yes --quiet "${passphrase[@]}" --local-user "$VORN_GPG_KEY" \
+        --armor --detach-sign --output "$out/SHA256SUMS.asc" "$out/SHA256SUMS"
+    echo "signed (OpenPGP): SHA256SUMS.asc"
+fi
+
+# What the output was made from, for scripts/test-release.sh.
 echo "$commit$([ -z "$dirty" ] || echo "+uncommitted")$([ $repackage -eq 0 ] || echo "+repackaged")" > "$stage/source"
 
 echo
-echo "== dist/ (VORN Tevran Stereo $version, commit ${commit:0:12}):"
-(cd dist && ls -l --time-style=+ -- * | awk '{ printf "  %10d  %s\n", $5, $NF }')
+echo "== $output/ (VORN Tevran Stereo $version, commit ${commit:0:12}):"
+(cd "$out" && ls -l --time-style=+ -- * | awk '{ printf "  %10d  %s\n", $5, $NF }')
 [ -z "$dirty" ] || echo "*** built from a work tree with uncommitted changes: not a release"
+[ $sign_windows -eq 0 ] || echo "== Signed (Authenticode): the Windows module, its uninstaller and the installer"
+[ $sign_linux -eq 0 ] || echo "== Signed (OpenPGP): SHA256SUMS, in SHA256SUMS.asc"
+if [ $sign_windows -eq 0 ] || [ $sign_linux -eq 0 ]; then
+    echo "******************************************************************************"
+    if [ $sign_windows -eq 0 ]; then
+        echo "*** UNSIGNED: the Windows module and installer carry no Authenticode signature"
+        echo "***   (VORN_SIGN_PKCS12 and VORN_SIGN_PASSWORD_FILE name the vendor's certificate)"
+    fi
+    if [ $sign_linux -eq 0 ]; then
+        echo "*** UNSIGNED: no SHA256SUMS.asc (VORN_GPG_KEY names the vendor's OpenPGP key)"
+    fi
+    echo "******************************************************************************"
+fi

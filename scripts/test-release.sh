@@ -2,8 +2,9 @@
 # Tests the release in dist/ as users meet it, through CTest (tests/release/, built in
 # build-release-tests/): the Windows installer under Wine in fresh prefixes with the Windows
 # module checks on the installed copy, the Debian package installed on this machine with dpkg and
-# removed again, the tarball's install.sh, lintian, and Steinberg's validator on both shipped
-# modules. Runs scripts/release.sh first when dist/ is missing or was made from another commit.
+# removed again, the tarball's install.sh, lintian, Steinberg's validator on both shipped modules,
+# and the signing with throwaway keys (the built modules packed again by scripts/release.sh).
+# Runs scripts/release.sh first when dist/ is missing or was made from another commit.
 #
 # Usage: scripts/test-release.sh [--existing-dist] [CTEST ARGUMENTS...]
 #   --existing-dist   test what dist/ holds, whatever made it (for work on the tests)

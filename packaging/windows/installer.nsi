@@ -8,10 +8,14 @@
 ; C:\Program Files\VORN Audio Lab\VORN Tevran Stereo, registered under "Apps & features".
 ; "setup.exe /S" installs silently, "uninstall.exe /S" removes silently.
 ;
-; The installer itself is a 32-bit program, so that on 32-bit Windows it still starts and can say
-; why it stops; it then works in the 64-bit views of the file system and the registry.
+; The installer is a 64-bit program, like the plug-in it carries: 32-bit Windows refuses to start
+; it, and everything it writes goes into the 64-bit views of the file system and the registry.
+;
+; With -DSIGN_COMMAND=PROGRAM, PROGRAM is run on the uninstaller and on the installer as each is
+; written, with the file's path as its one argument, and must sign it in place (scripts/release.sh
+; passes packaging/windows/sign.sh when the vendor's certificate is named).
 
-Unicode true
+Target amd64-unicode
 
 !macro Require NAME
   !ifndef ${NAME}
@@ -29,9 +33,14 @@ Unicode true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VORN Tevran Stereo"
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 !include "FileFunc.nsh"
-!include "LogicLib.nsh"
+
+!ifdef SIGN_COMMAND
+  ; The uninstaller is signed before the installer takes it in, so that the copy the installer
+  ; writes on the user's machine carries the signature too; the installer is signed last.
+  !uninstfinalize '${SIGN_COMMAND} "%1"' = 0
+  !finalize '${SIGN_COMMAND} "%1"' = 0
+!endif
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTPUT_FILE}"
@@ -68,21 +77,14 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}, GNU General Public Li
 
 !insertmacro MUI_LANGUAGE "English"
 
-!macro RequireX64
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} is a 64-bit plug-in and needs 64-bit Windows. This computer runs 32-bit Windows: nothing was installed or changed." /SD IDOK
-    SetErrorLevel 3
-    Quit
-  ${EndIf}
-  SetRegView 64
-!macroend
-
+; A 64-bit installer already works in the 64-bit registry view; said here so that no change of
+; target can move the entry into the 32-bit one unnoticed.
 Function .onInit
-  !insertmacro RequireX64
+  SetRegView 64
 FunctionEnd
 
 Function un.onInit
-  !insertmacro RequireX64
+  SetRegView 64
 FunctionEnd
 
 Section "Install"

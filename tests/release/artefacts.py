@@ -3,7 +3,8 @@
 modules carry no symbols.
 
   artefacts.py unpack     unpacks every artefact into $WORK/unpacked (the other tests read there)
-  artefacts.py contents   dist/ holds exactly the release; SHA256SUMS; every archive's exact file list
+  artefacts.py contents   dist/ holds exactly the release (and SHA256SUMS.asc when it was signed);
+                          SHA256SUMS; every archive's exact file list
   artefacts.py versions   every artefact and module says $VERSION, and they agree with each other
   artefacts.py stripped   the shipped modules are stripped; the symbols archive fits them
 
@@ -111,7 +112,11 @@ def files_below(root):
 
 
 def contents():
-    equal(sorted(os.listdir(DIST)), sorted([SETUP, ZIP, DEB, TARBALL, SYMBOLS, "SHA256SUMS"]), "the files in dist/")
+    # SHA256SUMS.asc is there when the release was signed with the vendor's OpenPGP key.
+    present = sorted(os.listdir(DIST))
+    signed = "SHA256SUMS.asc" in present
+    equal(present, sorted([SETUP, ZIP, DEB, TARBALL, SYMBOLS, "SHA256SUMS"] + (["SHA256SUMS.asc"] if signed else [])),
+          "the files in dist/")
 
     sums = {}
     with open(dist("SHA256SUMS")) as lines:

@@ -2,7 +2,7 @@
 # The Windows artefacts under Wine, the way a user's Windows machine meets them. One step per call:
 #
 #   validator        Steinberg's validator (-e) on the zip's module
-#   refuses_32_bit   on 32-bit Windows the installer stops with its message and changes nothing
+#   installer_is_64_bit  the installer is a 64-bit program (32-bit Windows refuses to start it)
 #   reference        the Linux module of the same JUCE renders the reference audio and states
 #   install          a fresh 64-bit prefix; the installer runs silently; the bundle lands in
 #                    C:\Program Files\Common Files\VST3, identical to the zip's
@@ -22,9 +22,9 @@ zip_dir="$WORK/unpacked/zip"
 linux_module="$LINUX_REFERENCE_MODULE"
 reference="$WORK/reference"
 
-export WINEPREFIX="$WORK/wine-prefix"
+# Everything here is 64-bit Windows: no step needs a build machine that runs 32-bit programs.
+export WINEPREFIX="$WORK/wine-prefix" WINEARCH=win64
 wine64=/usr/lib/wine/wine64
-wine32=/usr/lib/wine/wine
 vst3_folder="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
 bundle="$vst3_folder/$name.vst3"
 own_folder="$WINEPREFIX/drive_c/Program Files/VORN Audio Lab"
@@ -36,9 +36,11 @@ silently() { "$@" >/dev/null 2>&1; }
 
 fresh_prefix() {
     rm -rf "$WINEPREFIX"
-    "$@" wineboot --init
-    "${1%/*}/wineserver" -w
+    "$wine64" wineboot --init
+    /usr/lib/wine/wineserver -w
 }
+
+pe_file() { python3 "$(dirname "$0")/pe_file.py" "$@"; }
 
 # Runs a Windows program and waits until everything it started has ended (an NSIS uninstaller
 # hands over to a copy of itself and returns at once). Prints the program's exit code.
@@ -68,7 +70,7 @@ step=${1:-}
 case "$step" in
     validator)
         export WINEPREFIX="$WORK/wine-prefix-validator"
-        fresh_prefix "$wine64" >/dev/null 2>&1
+        fresh_prefix >/dev/null 2>&1
         log="$WORK/validator-windows.log"
         status=0
         "$wine64" "$WINDOWS_VALIDATOR" -e "$("$wine64" winepath -w "$zip_dir/$name.vst3" 2>/dev/null | tr -d '\r')" > "$log" 2>&1 || status=$?
@@ -76,18 +78,13 @@ case "$step" in
         check_validator_log Windows "$log" "$status"
         finish validator.windows ;;
 
-    refuses_32_bit)
-        export WINEPREFIX="$WORK/wine-prefix-32" WINEARCH=win32
-        fresh_prefix "$wine32" >/dev/null 2>&1
-        status=0
-        "$wine32" "$setup" /S || status=$?
-        /usr/lib/wine/wineserver -w
-        echo "  the installer's exit code on 32-bit Windows: $status"
-        expect "the installer stops with its own exit code (3)" [ "$status" -eq 3 ]
-        expect "no file of ours in the prefix" [ -z "$(find "$WINEPREFIX/drive_c" -iname '*tevran*' -print -quit)" ]
-        expect "the registry answers" silently "$wine32" reg query "$windows_key"
-        expect "no uninstall entry" not silently "$wine32" reg query "$uninstall_key"
-        finish windows.refuses_32_bit ;;
+    installer_is_64_bit)
+        # 32-bit Windows will not start a 64-bit program: that, not a message of the installer's,
+        # keeps the 64-bit plug-in off it.
+        machine=$(pe_file machine "$setup")
+        echo "  the installer is built for: $machine"
+        expect "the installer is a 64-bit (x86-64, PE32+) program" [ "$machine" = "x86-64 (PE32+)" ]
+        finish windows.installer_is_64_bit ;;
 
     reference)
         rm -rf "$reference"
@@ -95,7 +92,7 @@ case "$step" in
         "$NATIVE_CHECKER" reference "$linux_module" "$reference" ;;
 
     install)
-        fresh_prefix "$wine64" >/dev/null 2>&1
+        fresh_prefix >/dev/null 2>&1
         expect "a fresh prefix has no VST3 folder of ours yet" [ ! -e "$bundle" ]
         status=$(run_windows "$setup" /S)
         echo "  installer exit code: $status"
@@ -104,6 +101,7 @@ case "$step" in
         expect "the installed bundle is the zip's, file for file" same_tree "$bundle" "$zip_dir/$name.vst3"
         expect "nothing of ours in the 32-bit Program Files" [ -z "$(find "$WINEPREFIX/drive_c/Program Files (x86)" -iname '*tevran*' -print -quit)" ]
         expect "the uninstaller is in our own folder" [ -f "$own_folder/$name/uninstall.exe" ]
+        expect "the uninstaller is a 64-bit program too" [ "$(pe_file machine "$own_folder/$name/uninstall.exe")" = "x86-64 (PE32+)" ]
         expect "the licence is beside it" cmp -s <(tr -d '\r' < "$own_folder/$name/LICENSE.txt") <(tr -d '\r' < "$zip_dir/LICENSE.txt")
         finish windows.install ;;
 
