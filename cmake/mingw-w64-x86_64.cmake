@@ -35,3 +35,7 @@ if (NOT JUCE_DIR)
 endif()
 
 set (CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+
+# Everything built with this toolchain (the module, its libraries, the validator) compiles through
+# the compiler cache.
+include ("${CMAKE_CURRENT_LIST_DIR}/CompilerCache.cmake")

@@ -11,9 +11,10 @@ packages=()
 for group in "${groups[@]}"; do
     case "$group" in
         build)
-            # Debian's JUCE 7.0.5 with the libraries its modules link, and a font so that text
-            # renders on a bare machine.
-            packages+=(build-essential cmake pkg-config juce-modules-source
+            # Debian's JUCE 7.0.5 with the libraries its modules link, a font so that text
+            # renders on a bare machine, and ccache, through which every build compiles
+            # (cmake/CompilerCache.cmake).
+            packages+=(build-essential cmake pkg-config ccache juce-modules-source
                        libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev
                        libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libjpeg-dev libpng-dev
                        fonts-dejavu-core) ;;

@@ -1,0 +1,39 @@
+# Every compile of the project goes through Debian's ccache when it is installed
+# (scripts/install-dependencies.sh installs it): the plug-in's builds against JUCE 7 and 8, the
+# Windows cross-build and its libraries, the sanitizer builds, the release's clean builds, the
+# validator and the host tools. A build with the same sources and flags as an earlier one (the
+# release's against the test builds, a second CI run) takes its objects from the cache instead of
+# compiling them again.
+#
+# The cache lives outside the repository, in ccache's own folder (~/.cache/ccache, or CCACHE_DIR),
+# and is kept below VORN_CCACHE_SIZE. Paths inside the repository are hashed relative to the build
+# folder, so that build folders side by side (build/, build-release-linux/, ...) and clones in other
+# places share their objects. To build without it: CCACHE_DISABLE=1 in the environment (every
+# script passes it on), or -DVORN_USE_CCACHE=OFF when configuring by hand.
+#
+# Included by the top-level CMakeLists.txt, the toolchain file of the Windows cross-build and the
+# projects that scripts build beside the plug-in (the native module checker, the validator).
+
+include_guard (GLOBAL)
+
+option (VORN_USE_CCACHE "Compile through ccache when it is installed" ON)
+set (VORN_CCACHE_SIZE "12G" CACHE STRING "The largest size of the compiler cache (ccache's max_size)")
+
+if (VORN_USE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUNCHER)
+    find_program (VORN_CCACHE_PROGRAM ccache)
+    if (VORN_CCACHE_PROGRAM)
+        get_filename_component (vorn_repository_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+        # hash_dir off: the sanitizer builds carry debug information, whose compile folder would
+        # otherwise keep a second clone from the first clone's objects (a hit from another clone
+        # names that clone's folder in its debug information, which only a debugger reads).
+        set (vorn_launcher "${CMAKE_COMMAND}" -E env
+            "CCACHE_BASEDIR=${vorn_repository_root}"
+            "CCACHE_NOHASHDIR=1"
+            "CCACHE_MAXSIZE=${VORN_CCACHE_SIZE}"
+            "${VORN_CCACHE_PROGRAM}")
+        set (CMAKE_C_COMPILER_LAUNCHER ${vorn_launcher})
+        set (CMAKE_CXX_COMPILER_LAUNCHER ${vorn_launcher})
+        unset (vorn_launcher)
+        unset (vorn_repository_root)
+    endif()
+endif()
