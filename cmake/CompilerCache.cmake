@@ -23,16 +23,21 @@ if (VORN_USE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER
     find_program (VORN_CCACHE_PROGRAM ccache)
     if (VORN_CCACHE_PROGRAM)
         get_filename_component (vorn_repository_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-        # hash_dir off: the sanitizer builds carry debug information, whose compile folder would
-        # otherwise keep a second clone from the first clone's objects (a hit from another clone
-        # names that clone's folder in its debug information, which only a debugger reads).
-        set (vorn_launcher "${CMAKE_COMMAND}" -E env
-            "CCACHE_BASEDIR=${vorn_repository_root}"
-            "CCACHE_NOHASHDIR=1"
-            "CCACHE_MAXSIZE=${VORN_CCACHE_SIZE}"
-            "${VORN_CCACHE_PROGRAM}")
-        set (CMAKE_C_COMPILER_LAUNCHER ${vorn_launcher})
-        set (CMAKE_CXX_COMPILER_LAUNCHER ${vorn_launcher})
+        # The launcher is one program, a script in the build folder that sets ccache's options:
+        # JUCE 8 hands the launcher on to the build of its own tool as a single word.
+        # hash_dir is off: the sanitizer builds carry debug information, whose compile folder
+        # would otherwise keep a second clone from the first clone's objects (an object from
+        # another clone names that clone's folder in its debug information, which only a
+        # debugger reads).
+        set (vorn_launcher "${CMAKE_BINARY_DIR}/vorn-ccache")
+        file (WRITE "${vorn_launcher}"
+            "#!/bin/sh\n"
+            "CCACHE_BASEDIR='${vorn_repository_root}' CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE='${VORN_CCACHE_SIZE}'\n"
+            "export CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_MAXSIZE\n"
+            "exec '${VORN_CCACHE_PROGRAM}' \"$@\"\n")
+        file (CHMOD "${vorn_launcher}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+        set (CMAKE_C_COMPILER_LAUNCHER "${vorn_launcher}")
+        set (CMAKE_CXX_COMPILER_LAUNCHER "${vorn_launcher}")
         unset (vorn_launcher)
         unset (vorn_repository_root)
     endif()
