@@ -147,7 +147,8 @@ else
 
     cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_TOOLS=OFF \
         -DVORN_JUCE_SOURCE_DIR="$juce_dir"
-    cmake --build "$linux_build" --target VornTevranStereo_VST3 VornTevranStereo_LV2 --parallel "$(nproc)"
+    # The presets come from the table through the built plug-in, and go into the LV2 bundle too.
+    cmake --build "$linux_build" --target VornTevranStereo_VST3 VornTevranStereo_LV2 VornTevranStereo_Presets --parallel "$(nproc)"
 
     echo "== Windows module: mingw-w64, Debian's JUCE 7.0.5"
     VORN_WINDOWS_BUILD_DIR="$windows_build" scripts/build-windows.sh -DVORN_BUILD_WINDOWS_TESTS=OFF
@@ -159,11 +160,18 @@ name="VORN Tevran Stereo"
 base="VORN-Tevran-Stereo-$version"
 rm -rf "$stage" "$output"
 mkdir -p "$stage/linux" "$stage/windows" "$stage/symbols/linux" "$stage/symbols/windows" "$output"
+# Absolute from here on: the packing steps below work in other folders.
+stage=$(cd "$stage" && pwd)
 out=$(cd "$output" && pwd)
 
 cp -a "$linux_build/VornTevranStereo_artefacts/Release/VST3/$name.vst3" "$stage/linux/"
 cp -a "$linux_build/VornTevranStereo_artefacts/Release/LV2/$name.lv2" "$stage/linux/"
 cp -a "$windows_build/VornTevranStereo_artefacts/Release/VST3/$name.vst3" "$stage/windows/"
+# The factory presets, made by the Linux build from the table through its plug-in; the same files
+# serve every platform.
+[ -f "$linux_build/presets/written.stamp" ] || fail "$linux_build made no factory presets (configuring it needs the VST3 SDK archive, see cmake/FactoryPresets.cmake)"
+mkdir -p "$stage/presets"
+cp -a "$linux_build/presets/vst3/." "$stage/presets/"
 
 # Stripped modules; their symbol tables go into the symbols archive, which a debugger finds
 # through the debug link left in each module.
@@ -171,7 +179,7 @@ strip_module() {
     local tools=$1 how=$2 module=$3 symbols=$4
     "${tools}objcopy" --only-keep-debug "$module" "$symbols"
     "${tools}strip" "$how" --remove-section=.comment "$module"
-    (cd "$(dirname "$symbols")" && "${tools}objcopy" --add-gnu-debuglink="$(basename "$symbols")" "$OLDPWD/$module")
+    (cd "$(dirname "$symbols")" && "${tools}objcopy" --add-gnu-debuglink="$(basename "$symbols")" "$module")
 }
 strip_module "" --strip-unneeded "$stage/linux/$name.vst3/Contents/x86_64-linux/$name.so" "$stage/symbols/linux/$name.vst3.so.debug"
 strip_module "" --strip-unneeded "$stage/linux/$name.lv2/lib$name.so" "$stage/symbols/linux/$name.lv2.so.debug"
@@ -186,8 +194,8 @@ if [ $sign_windows -eq 1 ]; then
 fi
 
 # Files and folders as an installed copy should have them, whatever this checkout's umask was.
-find "$stage/linux" "$stage/windows" -type d -exec chmod 0755 {} +
-find "$stage/linux" "$stage/windows" -type f -exec chmod 0644 {} +
+find "$stage/linux" "$stage/windows" "$stage/presets" -type d -exec chmod 0755 {} +
+find "$stage/linux" "$stage/windows" "$stage/presets" -type f -exec chmod 0644 {} +
 
 # Reproducible archives: sorted names, root as owner, the commit's time.
 # The archive's path is absolute.
@@ -206,9 +214,10 @@ pack_zip() {
 windows_zip="$stage/windows-zip"
 mkdir -p "$windows_zip"
 cp -a "$stage/windows/$name.vst3" "$windows_zip/"
+cp -a "$stage/presets" "$windows_zip/Presets"
 sed "s/@VERSION@/$version/g" packaging/windows/README.txt | sed 's/$/\r/' > "$windows_zip/README.txt"
 sed 's/$/\r/' LICENSE > "$windows_zip/LICENSE.txt"
-pack_zip "$out/$base-windows-x64.zip" "$windows_zip" "$name.vst3" README.txt LICENSE.txt
+pack_zip "$out/$base-windows-x64.zip" "$windows_zip" "$name.vst3" Presets README.txt LICENSE.txt
 
 echo "== Windows installer"
 # NSIS stores each file's time with it: with the commit's time on every file it takes in, the
@@ -217,14 +226,34 @@ echo "== Windows installer"
 installer_inputs="$stage/windows-installer"
 mkdir -p "$installer_inputs"
 cp -a "$stage/windows/$name.vst3" "$installer_inputs/"
+cp -a "$stage/presets" "$installer_inputs/Presets"
 cp LICENSE "$installer_inputs/LICENSE"
 find "$installer_inputs" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+# The installer names each preset file, so that its uninstaller removes exactly those: NSIS macros
+# written from the files shipped. ($ is NSIS's variable sign, doubled to stand for itself.)
+{
+    echo "; Written by scripts/release.sh from the factory preset files it ships."
+    echo '!macro InstallFactoryPresets'
+    echo '  SetOutPath "${PRESETS_FOLDER}"'
+    for preset in "$installer_inputs/Presets"/*.vstpreset; do
+        echo "  File \"$(sed 's/\$/$$/g' <<<"$preset")\""
+    done
+    echo '!macroend'
+    echo '!macro RemoveFactoryPresets'
+    for preset in "$installer_inputs/Presets"/*.vstpreset; do
+        echo "  Delete \"\${PRESETS_FOLDER}\\$(basename "$preset" | sed 's/\$/$$/g')\""
+    done
+    echo '  RMDir "${PRESETS_FOLDER}"'
+    echo '  RMDir "$APPDATA\VST3 Presets\${PUBLISHER}"'
+    echo '!macroend'
+} > "$installer_inputs/presets.nsh"
 sign_installer=()
 [ $sign_windows -eq 0 ] || sign_installer=("-DSIGN_COMMAND=\"$PWD/packaging/windows/sign.sh\"")
 makensis -V2 -INPUTCHARSET UTF8 \
     "-DVERSION=$version" \
-    "-DBUNDLE_DIR=$PWD/$installer_inputs/$name.vst3" \
-    "-DLICENSE_FILE=$PWD/$installer_inputs/LICENSE" \
+    "-DBUNDLE_DIR=$installer_inputs/$name.vst3" \
+    "-DLICENSE_FILE=$installer_inputs/LICENSE" \
+    "-DPRESETS=$installer_inputs/presets.nsh" \
     "-DOUTPUT_FILE=$out/$base-windows-x64-setup.exe" \
     "${sign_installer[@]}" \
     packaging/windows/installer.nsi
@@ -233,6 +262,7 @@ makensis -V2 -INPUTCHARSET UTF8 \
 linux_tar="$stage/$base-linux-x86_64"
 mkdir -p "$linux_tar"
 cp -a "$stage/linux/$name.vst3" "$stage/linux/$name.lv2" "$linux_tar/"
+cp -a "$stage/presets" "$linux_tar/Presets"
 install -m 0755 packaging/linux/install.sh "$linux_tar/install.sh"
 sed "s/@VERSION@/$version/g" packaging/linux/README.txt > "$linux_tar/README.txt"
 cp LICENSE "$linux_tar/LICENSE"
@@ -240,7 +270,7 @@ find "$linux_tar" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 pack_tar "$out/$base-linux-x86_64.tar.gz" "$stage" "$base-linux-x86_64"
 
 echo "== Debian package"
-packaging/debian/build-deb.sh "$version" "$stage/linux" "$stage/deb" "$out"
+packaging/debian/build-deb.sh "$version" "$stage/linux" "$stage/presets" "$stage/deb" "$out"
 
 pack_tar "$out/$base-symbols.tar.gz" "$stage/symbols" linux windows
 

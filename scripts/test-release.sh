@@ -58,6 +58,7 @@ cmake -S tests/release -B "$tests_build" \
     "-DDIST_DIR=$PWD/dist" \
     "-DVERSION=$version" \
     "-DBUILT_LINUX_BUNDLE=$PWD/build-release-linux/VornTevranStereo_artefacts/Release/VST3/VORN Tevran Stereo.vst3" \
+    "-DBUILT_PRESETS=$PWD/build-release-linux/presets" \
     "-DWINDOWS_CHECKER=$windows_checker" \
     "-DNATIVE_CHECKER=$native_checker" \
     "-DLINUX_REFERENCE_MODULE=$linux_module" \

@@ -3,13 +3,14 @@
 # from dpkg-shlibdeps (the libraries the modules link and the package versions that provide
 # them), the control file from dpkg-gencontrol. Called by scripts/release.sh.
 #
-# Usage: packaging/debian/build-deb.sh VERSION BUNDLES_DIR WORK_DIR OUTPUT_DIR
-#   BUNDLES_DIR holds "VORN Tevran Stereo.vst3" and "VORN Tevran Stereo.lv2"; WORK_DIR is made
-#   afresh; the package lands in OUTPUT_DIR.
+# Usage: packaging/debian/build-deb.sh VERSION BUNDLES_DIR PRESETS_DIR WORK_DIR OUTPUT_DIR
+#   BUNDLES_DIR holds "VORN Tevran Stereo.vst3" and "VORN Tevran Stereo.lv2"; PRESETS_DIR the
+#   factory presets (.vstpreset), which go where VST3 hosts look for shared factory presets;
+#   WORK_DIR is made afresh; the package lands in OUTPUT_DIR.
 set -euo pipefail
 
-[ $# -eq 4 ] || { sed -n '6,8p' "$0" >&2; exit 2; }
-version=$1 bundles=$2 work=$3 output=$4
+[ $# -eq 5 ] || { sed -n '6,9p' "$0" >&2; exit 2; }
+version=$1 bundles=$2 presets=$3 work=$4 output=$5
 here=$(cd "$(dirname "$0")" && pwd)
 package=vorn-tevran-stereo
 name="VORN Tevran Stereo"
@@ -25,9 +26,11 @@ rm -rf "$work"
 # The package tree where dpkg-shlibdeps expects a package's files: debian/PACKAGE.
 root="$work/debian/$package"
 doc="$root/usr/share/doc/$package"
-install -d "$root/DEBIAN" "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$doc" "$root/usr/share/lintian/overrides"
+presets_dir="$root/usr/share/vst3/presets/VORN Audio Lab/$name"
+install -d "$root/DEBIAN" "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$doc" "$root/usr/share/lintian/overrides" "$presets_dir"
 cp -a "$bundles/$name.vst3" "$root/usr/lib/vst3/"
 cp -a "$bundles/$name.lv2" "$root/usr/lib/lv2/"
+cp -a "$presets/." "$presets_dir/"
 install -m 0644 "$here/copyright" "$doc/copyright"
 gzip -9n < "$here/changelog" > "$doc/changelog.gz"
 chmod 0644 "$doc/changelog.gz"

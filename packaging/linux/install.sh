@@ -1,15 +1,17 @@
 #!/bin/sh
-# Installs VORN Tevran Stereo (the VST3 and the LV2 plug-in beside this script) where hosts look
-# for plug-ins, or removes it again.
+# Installs VORN Tevran Stereo (the VST3 and the LV2 plug-in beside this script, and its factory
+# presets) where hosts look for them, or removes it again.
 #
-#   ./install.sh                  for the current user: ~/.vst3 and ~/.lv2
-#   ./install.sh --system         for every user: /usr/local/lib/vst3 and /usr/local/lib/lv2 (root)
-#   ./install.sh --uninstall      removes the copies that the same form of the command installed
+#   ./install.sh                  for the current user: ~/.vst3, ~/.lv2 and ~/.vst3/presets
+#   ./install.sh --system         for every user: /usr/local/lib/vst3, /usr/local/lib/lv2 and
+#                                 /usr/local/share/vst3/presets (root)
+#   ./install.sh --uninstall      removes what the same form of the command installed
 #   ./install.sh --system --uninstall
 #
 # An earlier copy of this plug-in is replaced. Anything else at the same place (a file, a link,
 # another plug-in's folder of the same name) is left as it is, and the script stops without
-# changing anything.
+# changing anything. The presets folder is shared with your own presets: only the factory preset
+# files go there, and --uninstall removes only those that are still as they were installed.
 set -eu
 # The copies must be readable by every user's host, whatever umask root or the user works with.
 umask 022
@@ -36,6 +38,7 @@ done
 if [ $system -eq 1 ]; then
     vst3_dir=/usr/local/lib/vst3
     lv2_dir=/usr/local/lib/lv2
+    presets_root=/usr/local/share/vst3/presets
 else
     case "${HOME:-}" in
         /*) ;;
@@ -43,9 +46,14 @@ else
     esac
     vst3_dir="$HOME/.vst3"
     lv2_dir="$HOME/.lv2"
+    presets_root="$HOME/.vst3/presets"
 fi
 vst3_target="$vst3_dir/$name.vst3"
 lv2_target="$lv2_dir/$name.lv2"
+# Where VST3 hosts look for a plug-in's presets: vendor, then plug-in.
+presets_target="$presets_root/$vendor/$name"
+here=$(cd "$(dirname -- "$0")" && pwd)
+presets_source="$here/Presets"
 
 # Whether PATH holds a copy of this plug-in (of any version), recognised by what is inside.
 is_our_vst3() {
@@ -76,10 +84,20 @@ place_is_ours() {
 refused=0
 place_is_ours vst3 "$vst3_target" || refused=1
 place_is_ours lv2 "$lv2_target" || refused=1
+if [ -L "$presets_target" ] || { [ -e "$presets_target" ] && [ ! -d "$presets_target" ]; }; then
+    echo "install.sh: '$presets_target' is not a folder of presets; it is left as it is." >&2
+    refused=1
+fi
 if [ $refused -eq 1 ]; then
     echo "install.sh: nothing was changed. Move the item(s) above away, then run the script again." >&2
     exit 1
 fi
+
+# The factory presets beside this script, one file name a line.
+factory_presets() {
+    [ -d "$presets_source" ] || return 0
+    (cd "$presets_source" && find . -maxdepth 1 -type f -name '*.vstpreset' | sed 's|^[.]/||' | LC_ALL=C sort)
+}
 
 if [ $uninstall -eq 1 ]; then
     for target in "$vst3_target" "$lv2_target"; do
@@ -90,10 +108,27 @@ if [ $uninstall -eq 1 ]; then
             echo "Not installed: $target"
         fi
     done
+    # The factory presets only, and only while they are as installed: a preset of the same name
+    # that someone changed, and every other file in the folder, stay.
+    removed=0
+    if [ -d "$presets_target" ]; then
+        while IFS= read -r preset; do
+            [ -n "$preset" ] || continue
+            target="$presets_target/$preset"
+            if [ -f "$target" ] && [ ! -L "$target" ] && cmp -s "$presets_source/$preset" "$target"; then
+                rm -f -- "$target"
+                removed=$((removed + 1))
+            fi
+        done <<PRESETS
+$(factory_presets)
+PRESETS
+        # The folders go too when nothing else is left in them.
+        rmdir -- "$presets_target" 2>/dev/null && rmdir -- "$presets_root/$vendor" 2>/dev/null || true
+    fi
+    echo "Removed $removed factory presets from $presets_target"
     exit 0
 fi
 
-here=$(cd "$(dirname -- "$0")" && pwd)
 vst3_source="$here/$name.vst3"
 lv2_source="$here/$name.lv2"
 if ! is_our_vst3 "$vst3_source" || ! is_our_lv2 "$lv2_source"; then
@@ -124,4 +159,22 @@ install_bundle() {
 
 install_bundle "$vst3_source" "$vst3_dir" "$vst3_target"
 install_bundle "$lv2_source" "$lv2_dir" "$lv2_target"
+
+# The factory presets, file by file, beside whatever presets the folder holds already; each is
+# written under a temporary name first, so that a host never reads half a preset.
+count=0
+if [ -n "$(factory_presets)" ]; then
+    if ! mkdir -p -- "$presets_target" 2>/dev/null || [ ! -w "$presets_target" ]; then
+        echo "install.sh: cannot write to $presets_target" >&2
+        exit 1
+    fi
+    while IFS= read -r preset; do
+        cp -- "$presets_source/$preset" "$presets_target/.$preset.installing.$$"
+        mv -f -- "$presets_target/.$preset.installing.$$" "$presets_target/$preset"
+        count=$((count + 1))
+    done <<PRESETS
+$(factory_presets)
+PRESETS
+fi
+echo "Installed $count factory presets in $presets_target"
 echo "$name is installed. Let your host rescan its plug-ins to find it."

@@ -4,8 +4,15 @@
 ;            -DOUTPUT_FILE=.../setup.exe packaging/windows/installer.nsi
 ;
 ; It puts the VST3 bundle folder into the shared 64-bit VST3 folder, where every host looks
-; (C:\Program Files\Common Files\VST3), and an uninstaller with the licence into
-; C:\Program Files\VORN Audio Lab\VORN Tevran Stereo, registered under "Apps & features".
+; (C:\Program Files\Common Files\VST3), the factory presets into the shared preset folder of
+; VST3 hosts (C:\ProgramData\VST3 Presets\VORN Audio Lab\VORN Tevran Stereo), and an
+; uninstaller with the licence into C:\Program Files\VORN Audio Lab\VORN Tevran Stereo,
+; registered under "Apps & features".
+;
+; With -DPRESETS=FILE, FILE is an NSIS header that scripts/release.sh writes from the preset files
+; it ships: the macros InstallFactoryPresets and RemoveFactoryPresets, which name every file, so
+; that the uninstaller removes those files and nothing else of that folder (it is shared with the
+; presets users save themselves).
 ; "setup.exe /S" installs silently, "uninstall.exe /S" removes silently.
 ;
 ; The installer is a 64-bit program, like the plug-in it carries: 32-bit Windows refuses to start
@@ -31,6 +38,8 @@ Target amd64-unicode
 !define PUBLISHER "VORN Audio Lab"
 !define BUNDLE "VORN Tevran Stereo.vst3"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VORN Tevran Stereo"
+; With the shell folders of all users, $APPDATA is C:\ProgramData.
+!define PRESETS_FOLDER "$APPDATA\VST3 Presets\${PUBLISHER}\${PRODUCT}"
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
@@ -81,11 +90,22 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}, GNU General Public Li
 ; target can move the entry into the 32-bit one unnoticed.
 Function .onInit
   SetRegView 64
+  SetShellVarContext all
 FunctionEnd
 
 Function un.onInit
   SetRegView 64
+  SetShellVarContext all
 FunctionEnd
+
+!ifdef PRESETS
+  !include "${PRESETS}"
+!else
+  !macro InstallFactoryPresets
+  !macroend
+  !macro RemoveFactoryPresets
+  !macroend
+!endif
 
 Section "Install"
   ; An earlier copy goes first, so that no file of it stays behind in the new one. Only our own
@@ -93,6 +113,9 @@ Section "Install"
   RMDir /r "$COMMONFILES64\VST3\${BUNDLE}"
   SetOutPath "$COMMONFILES64\VST3"
   File /r "${BUNDLE_DIR}"
+
+  ; The factory presets, beside any presets the folder holds already.
+  !insertmacro InstallFactoryPresets
 
   SetOutPath "$INSTDIR"
   File "/oname=LICENSE.txt" "${LICENSE_FILE}"
@@ -118,6 +141,8 @@ Section "Uninstall"
   ; Our bundle folder, our own folder and our entry; the shared VST3 folder and everything else
   ; in it stay. RMDir without /r removes a folder only when it is empty.
   RMDir /r "$COMMONFILES64\VST3\${BUNDLE}"
+  ; Our preset files by name; the folder only when nothing else is left in it.
+  !insertmacro RemoveFactoryPresets
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

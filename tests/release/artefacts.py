@@ -8,7 +8,7 @@ modules carry no symbols.
   artefacts.py versions   every artefact and module says $VERSION, and they agree with each other
   artefacts.py stripped   the shipped modules are stripped; the symbols archive fits them
 
-Environment: DIST_DIR, VERSION, WORK (set by the CTest project).
+Environment: DIST_DIR, VERSION, WORK, BUILT_PRESETS (set by the CTest project).
 """
 
 import hashlib
@@ -23,6 +23,8 @@ import tarfile
 import zipfile
 
 DIST = os.environ["DIST_DIR"]
+# The factory presets the release's Linux build made from the table, which every artefact carries.
+BUILT_PRESETS = os.environ["BUILT_PRESETS"]
 VERSION = os.environ["VERSION"]
 UNPACKED = os.path.join(os.environ["WORK"], "unpacked")
 
@@ -41,15 +43,23 @@ VST3_LINUX = NAME + ".vst3/Contents/x86_64-linux/" + NAME + ".so"
 VST3_WINDOWS = NAME + ".vst3/Contents/x86_64-win/" + NAME + ".vst3"
 LV2_MODULE = NAME + ".lv2/lib" + NAME + ".so"
 
+PRESET_FILES = sorted(f for f in os.listdir(os.path.join(BUILT_PRESETS, "vst3")) if f.endswith(".vstpreset"))
+LV2_PRESET_FILES = sorted(f for f in os.listdir(os.path.join(BUILT_PRESETS, "lv2")) if f.endswith(".ttl") and f != "manifest.ttl")
+# Where VST3 hosts look for a plug-in's factory presets, below their presets folder.
+PRESETS_BELOW = VENDOR + "/" + NAME + "/"
+
 # What each artefact holds, file by file (folders aside). Nothing else may be in them: no test
 # program, no build file, no second copy.
 LINUX_VST3_FILES = [VST3_LINUX, NAME + ".vst3/Contents/Resources/moduleinfo.json"]
-LV2_FILES = [LV2_MODULE] + [NAME + ".lv2/" + ttl for ttl in ("manifest.ttl", "dsp.ttl", "ui.ttl")]
-EXPECTED_ZIP = sorted([VST3_WINDOWS, "README.txt", "LICENSE.txt"])
-EXPECTED_TAR = sorted(TAR_TOP + "/" + f for f in LINUX_VST3_FILES + LV2_FILES + ["install.sh", "README.txt", "LICENSE"])
+LV2_FILES = ([LV2_MODULE] + [NAME + ".lv2/" + ttl for ttl in ("manifest.ttl", "dsp.ttl", "ui.ttl")]
+             + [NAME + ".lv2/presets/" + ttl for ttl in LV2_PRESET_FILES])
+EXPECTED_ZIP = sorted([VST3_WINDOWS, "README.txt", "LICENSE.txt"] + ["Presets/" + f for f in PRESET_FILES])
+EXPECTED_TAR = sorted(TAR_TOP + "/" + f for f in LINUX_VST3_FILES + LV2_FILES + ["install.sh", "README.txt", "LICENSE"]
+                      + ["Presets/" + f for f in PRESET_FILES])
 EXPECTED_DEB = sorted(
     ["usr/lib/vst3/" + f for f in LINUX_VST3_FILES]
     + ["usr/lib/lv2/" + f for f in LV2_FILES]
+    + ["usr/share/vst3/presets/" + PRESETS_BELOW + f for f in PRESET_FILES]
     + ["usr/share/doc/vorn-tevran-stereo/copyright", "usr/share/doc/vorn-tevran-stereo/changelog.gz",
        "usr/share/lintian/overrides/vorn-tevran-stereo"])
 EXPECTED_SYMBOLS = sorted(["linux/%s.vst3.so.debug" % NAME, "linux/%s.lv2.so.debug" % NAME, "windows/%s.vst3.debug" % NAME])
@@ -155,6 +165,24 @@ def contents():
         tar_copy = unpacked("tar", TAR_TOP, module)
         deb_copy = unpacked("deb", "usr/lib/vst3" if module == VST3_LINUX else "usr/lib/lv2", module)
         expect(open(tar_copy, "rb").read() == open(deb_copy, "rb").read(), "the tarball's and the package's %s are the same" % module)
+
+    # The factory presets are the ones the build made, byte for byte, in every artefact; the LV2
+    # bundle's manifest lists each of its presets.
+    expect(len(PRESET_FILES) >= 8, "at least eight factory presets were built: %s" % PRESET_FILES)
+    for preset in PRESET_FILES:
+        built = open(os.path.join(BUILT_PRESETS, "vst3", preset), "rb").read()
+        for where in (unpacked("zip", "Presets", preset), unpacked("tar", TAR_TOP, "Presets", preset),
+                      unpacked("deb", "usr/share/vst3/presets", PRESETS_BELOW + preset)):
+            expect(os.path.isfile(where) and open(where, "rb").read() == built, "%s is the built preset" % where)
+    for root in (unpacked("tar", TAR_TOP), unpacked("deb", "usr/lib/lv2")):
+        with open(os.path.join(root, NAME + ".lv2", "manifest.ttl")) as text:
+            manifest = text.read()
+        expect("Default" in manifest, root + ": the manifest still lists the Default program")
+        for ttl in LV2_PRESET_FILES:
+            expect("<presets/%s>" % ttl in manifest, "%s: the LV2 manifest lists presets/%s" % (root, ttl))
+            built = open(os.path.join(BUILT_PRESETS, "lv2", ttl), "rb").read()
+            expect(open(os.path.join(root, NAME + ".lv2", "presets", ttl), "rb").read() == built,
+                   "%s: presets/%s is the built LV2 preset" % (root, ttl))
     return finish("contents")
 
 

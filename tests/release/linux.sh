@@ -2,11 +2,12 @@
 # The Linux artefacts, the way a user's machine meets them. One step per call:
 #
 #   validator               Steinberg's validator (-e) on the tarball's VST3 module
-#   tarball_user_install    install.sh into a temporary HOME: the bundles where hosts look
+#   tarball_user_install    install.sh into a temporary HOME: the bundles and presets where hosts look
 #   tarball_reinstall       a second run replaces a (changed) earlier copy cleanly
 #   tarball_refuses_foreign anything in the way that is not a copy of the plug-in stays as it is,
 #                           and nothing is installed or removed
-#   tarball_uninstall       --uninstall removes the bundles and nothing else
+#   tarball_uninstall       --uninstall removes the bundles and the factory presets, and nothing
+#                           else (a user's own preset in the same folder stays)
 #   tarball_system          --system into /usr/local/lib, found by lv2info, removed again (root)
 #   deb_lintian             lintian on the package
 #   deb_install             dpkg -i, then apt-get -f install for its Depends
@@ -14,7 +15,8 @@
 #   deb_lv2info             lv2info finds the plug-in without LV2_PATH
 #   deb_render              tevran-render through the installed VST3 and LV2 plug-ins gives the same
 #                           samples as through the build folder's
-#   deb_remove              dpkg -r leaves no file of the package behind
+#   deb_remove              dpkg -r leaves no file of the package behind, and a user's own preset
+#                           in the package's preset folder where it was
 #
 # Environment (set by the CTest project): DIST_DIR, VERSION, WORK, BUILT_LINUX_BUNDLE,
 # TEVRAN_RENDER, LINUX_VALIDATOR.
@@ -26,6 +28,8 @@ package=vorn-tevran-stereo
 deb="$DIST_DIR/${package}_${VERSION}_amd64.deb"
 tar_dir="$WORK/unpacked/tar/VORN-Tevran-Stereo-$VERSION-linux-x86_64"
 install_sh="$tar_dir/install.sh"
+# Where VST3 hosts find a plug-in's presets, below a presets root: vendor, then plug-in.
+presets_below="VORN Audio Lab/$name"
 
 source "$(dirname "$0")/common.sh"
 
@@ -92,6 +96,8 @@ case "$step" in
         expect "install.sh says where the LV2 plug-in went" contains "$output" "Installed $home/.lv2/$name.lv2"
         expect "the VST3 bundle in ~/.vst3 is the tarball's" same_tree "$home/.vst3/$name.vst3" "$tar_dir/$name.vst3"
         expect "the LV2 bundle in ~/.lv2 is the tarball's" same_tree "$home/.lv2/$name.lv2" "$tar_dir/$name.lv2"
+        expect "the factory presets in ~/.vst3/presets are the tarball's" same_tree "$home/.vst3/presets/$presets_below" "$tar_dir/Presets"
+        expect "install.sh says where the presets went" contains "$output" "factory presets in $home/.vst3/presets/$presets_below"
         found=$(lv2info_as_host "$home")
         expect "an LV2 host finds it in ~/.lv2" contains "$found" "$(bundle_uri "$home/.lv2/$name.lv2")"
         expect "and reads its name" contains "$found" "Name:              $name"
@@ -150,6 +156,11 @@ EOF
     tarball_uninstall)
         home=$(fresh_home uninstall)
         HOME="$home" "$install_sh" >/dev/null
+        # A user's own preset beside the factory ones, and a factory preset the user changed.
+        presets="$home/.vst3/presets/$presets_below"
+        echo "a user's own preset" > "$presets/My Own Preset.vstpreset"
+        changed=$(cd "$presets" && ls | grep -v "My Own" | head -n 1)
+        echo "changed by the user" > "$presets/$changed"
         mkdir -p "$home/.vst3/Other Vendor.vst3" "$home/.lv2/other-vendor.lv2"
         echo "another vendor's plug-in" > "$home/.vst3/Other Vendor.vst3/module"
         echo "another vendor's plug-in" > "$home/.lv2/other-vendor.lv2/manifest.ttl"
@@ -161,6 +172,9 @@ EOF
         expect "the VST3 bundle is gone" absent "$home/.vst3/$name.vst3"
         expect "the LV2 bundle is gone" absent "$home/.lv2/$name.lv2"
         expect "other plug-ins stay" [ "$(fingerprint "$home/.vst3/Other Vendor.vst3"; fingerprint "$home/.lv2/other-vendor.lv2")" = "$others" ]
+        expect "the user's own preset stays" [ "$(cat "$presets/My Own Preset.vstpreset")" = "a user's own preset" ]
+        expect "so does the factory preset the user changed" [ "$(cat "$presets/$changed")" = "changed by the user" ]
+        expect "no other factory preset is left" [ "$(ls "$presets" | wc -l)" -eq 2 ]
         expect "an LV2 host no longer finds it" not contains "$(lv2info_as_host "$home")" "$(bundle_uri "$home/.lv2/$name.lv2")"
         output=$(HOME="$home" "$install_sh" --uninstall 2>&1)
         expect "a second --uninstall says there is nothing to remove" contains "$output" "Not installed: $home/.vst3/$name.vst3"
@@ -177,7 +191,7 @@ EOF
             exit 1
         fi
         made=()
-        for directory in "$vst3" "$lv2"; do [ -d "$directory" ] || made+=("$directory"); done
+        for directory in "$vst3" "$lv2" /usr/local/share/vst3/presets /usr/local/share/vst3; do [ -d "$directory" ] || made+=("$directory"); done
         home=$(fresh_home system)
         # Under root's strictest umask, which must not make the copies private to root.
         output=$(as_root sh -c 'umask 077 && exec "$0" --system' "$install_sh" 2>&1)
@@ -186,12 +200,16 @@ EOF
         expect "the LV2 bundle in /usr/local/lib/lv2 is the tarball's" same_tree "$lv2/$name.lv2" "$tar_dir/$name.lv2"
         expect "every user can read the modules" [ "$(stat -c %a "$vst3/$name.vst3/Contents/x86_64-linux/$name.so" "$lv2/$name.lv2/lib$name.so")" = "644
 644" ]
+        system_presets="/usr/local/share/vst3/presets/$presets_below"
+        expect "the factory presets in /usr/local/share/vst3/presets are the tarball's" same_tree "$system_presets" "$tar_dir/Presets"
+        expect "every user can read them" [ "$(find "$system_presets" -type f ! -perm 644 | wc -l)" -eq 0 ]
         expect "and enter the bundles' folders" [ "$(find "$vst3/$name.vst3" "$lv2/$name.lv2" -type d ! -perm 755 | wc -l)" -eq 0 ]
         expect "an LV2 host of any user finds it" contains "$(lv2info_as_host "$home")" "$(bundle_uri "$lv2/$name.lv2")"
         output=$(as_root "$install_sh" --system --uninstall 2>&1)
         echo "$output"
         expect "--system --uninstall removes the VST3 bundle" absent "$vst3/$name.vst3"
         expect "--system --uninstall removes the LV2 bundle" absent "$lv2/$name.lv2"
+        expect "--system --uninstall removes the factory presets" absent "$system_presets"
         # The folders this test made install.sh create go again; folders that were there stay.
         for directory in "${made[@]}"; do as_root rmdir "$directory" 2>/dev/null || true; done
         finish tarball.system ;;
@@ -233,6 +251,7 @@ EOF
         expect "dpkg knows the LV2 module" contains "$listed" "/usr/lib/lv2/$name.lv2/lib$name.so"
         expect "the installed VST3 bundle is the tarball's" same_tree "/usr/lib/vst3/$name.vst3" "$tar_dir/$name.vst3"
         expect "the installed LV2 bundle is the tarball's" same_tree "/usr/lib/lv2/$name.lv2" "$tar_dir/$name.lv2"
+        expect "the factory presets in /usr/share/vst3/presets are the tarball's" same_tree "/usr/share/vst3/presets/$presets_below" "$tar_dir/Presets"
         depends=$(dpkg-query -W -f='${Depends}' "$package")
         echo "  Depends: $depends"
         expect "Depends names the C library with a version" contains "$depends" "libc6 (>= "
@@ -276,6 +295,9 @@ EOF
     deb_remove)
         only_our_installation
         files=$(dpkg-deb --contents "$deb" | awk '$1 ~ /^-/' | sed 's/^.* \.\//\//')
+        # A user's own preset, saved into the package's preset folder.
+        own="/usr/share/vst3/presets/$presets_below/My Own Preset.vstpreset"
+        echo "a user's own preset" | as_root tee "$own" >/dev/null
         as_root dpkg -r "$package"
         status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
         echo "  after dpkg -r: ${status:-unknown to dpkg}"
@@ -288,6 +310,9 @@ EOF
         for folder in "/usr/lib/vst3/$name.vst3" "/usr/lib/lv2/$name.lv2" "/usr/share/doc/$package"; do
             expect "$folder is gone" absent "$folder"
         done
+        expect "the user's own preset stays" [ "$(cat "$own" 2>/dev/null)" = "a user's own preset" ]
+        as_root rm -f "$own"
+        as_root rmdir -p "$(dirname "$own")" 2>/dev/null || true
         rm -f "$installed_by_tests"
         finish deb.remove ;;
 

@@ -5,12 +5,15 @@
 #   installer_is_64_bit  the installer is a 64-bit program (32-bit Windows refuses to start it)
 #   reference        the Linux module of the same JUCE renders the reference audio and states
 #   install          a fresh 64-bit prefix; the installer runs silently; the bundle lands in
-#                    C:\Program Files\Common Files\VST3, identical to the zip's
+#                    C:\Program Files\Common Files\VST3, the presets in C:\ProgramData\VST3 Presets,
+#                    identical to the zip's
 #   check GROUP      the Windows module checks on the installed copy (back: the Linux module
-#                    loads the states the installed copy saved)
+#                    loads the states the installed copy saved; presets: the installed copy loads
+#                    the presets the installer put in place)
 #   uninstall_entry  the "Apps & features" entry in the 64-bit registry, field by field
 #   reinstall        installing over a (changed) earlier copy replaces it cleanly
-#   uninstall        the quiet uninstaller removes our files and entry and nothing else
+#   uninstall        the quiet uninstaller removes our files and entry and nothing else (another
+#                    vendor's plug-in, a user's own preset in our preset folder)
 #
 # Environment (set by the CTest project): DIST_DIR, VERSION, WORK, WINDOWS_CHECKER,
 # NATIVE_CHECKER, LINUX_REFERENCE_MODULE, WINDOWS_VALIDATOR.
@@ -29,6 +32,9 @@ vst3_folder="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
 bundle="$vst3_folder/$name.vst3"
 own_folder="$WINEPREFIX/drive_c/Program Files/VORN Audio Lab"
 installed_module='C:\Program Files\Common Files\VST3\VORN Tevran Stereo.vst3\Contents\x86_64-win\VORN Tevran Stereo.vst3'
+# The shared factory preset folder of VST3 hosts, for all users.
+presets_folder="$WINEPREFIX/drive_c/ProgramData/VST3 Presets/VORN Audio Lab/$name"
+installed_presets='C:\ProgramData\VST3 Presets\VORN Audio Lab\VORN Tevran Stereo'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VORN Tevran Stereo'
 
 source "$(dirname "$0")/common.sh"
@@ -89,7 +95,7 @@ case "$step" in
     reference)
         rm -rf "$reference"
         mkdir -p "$reference"
-        "$NATIVE_CHECKER" reference "$linux_module" "$reference" ;;
+        "$NATIVE_CHECKER" reference "$linux_module" "$reference" "$zip_dir/Presets" ;;
 
     install)
         fresh_prefix >/dev/null 2>&1
@@ -99,6 +105,7 @@ case "$step" in
         expect "the silent install succeeds" [ "$status" -eq 0 ]
         expect "the module is at $installed_module" [ -f "$bundle/Contents/x86_64-win/$name.vst3" ]
         expect "the installed bundle is the zip's, file for file" same_tree "$bundle" "$zip_dir/$name.vst3"
+        expect "the factory presets are in C:\ProgramData\VST3 Presets, the zip's file for file" same_tree "$presets_folder" "$zip_dir/Presets"
         expect "nothing of ours in the 32-bit Program Files" [ -z "$(find "$WINEPREFIX/drive_c/Program Files (x86)" -iname '*tevran*' -print -quit)" ]
         expect "the uninstaller is in our own folder" [ -f "$own_folder/$name/uninstall.exe" ]
         expect "the uninstaller is a 64-bit program too" [ "$(pe_file machine "$own_folder/$name/uninstall.exe")" = "x86-64 (PE32+)" ]
@@ -109,6 +116,8 @@ case "$step" in
         group=$2
         if [ "$group" = back ]; then
             "$NATIVE_CHECKER" check "$linux_module" "$reference" back
+        elif [ "$group" = presets ]; then
+            "$wine64" "$WINDOWS_CHECKER" check "$installed_module" "$reference" presets "$installed_presets"
         else
             "$wine64" "$WINDOWS_CHECKER" check "$installed_module" "$reference" "$group"
         fi ;;
@@ -158,6 +167,8 @@ EOF
         echo "another vendor's module" > "$other/Other Vendor Reverb.vst3"
         echo "another vendor's notes" > "$vst3_folder/Other Vendor Reverb readme.txt"
         before=$(cd "$vst3_folder" && find "Other Vendor Reverb.vst3" "Other Vendor Reverb readme.txt" -type f -exec sha256sum {} +)
+        # A user's own preset, saved into our preset folder.
+        echo "a user's own preset" > "$presets_folder/My Own Preset.vstpreset"
 
         quiet=$(registry_value QuietUninstallString 64)
         expect "the entry has a quiet uninstall command" [ -n "$quiet" ]
@@ -168,7 +179,9 @@ EOF
         expect "the quiet uninstall succeeds" [ "$status" -eq 0 ]
         expect "our bundle is gone" [ ! -e "$bundle" ]
         expect "our own folder is gone" [ ! -e "$own_folder" ]
-        expect "no file of ours is left anywhere" [ -z "$(find "$WINEPREFIX/drive_c" -iname '*tevran*' -print -quit)" ]
+        expect "no file of ours is left anywhere" [ -z "$(find "$WINEPREFIX/drive_c" -iname '*tevran*' ! -path "$presets_folder" -print -quit)" ]
+        expect "the user's own preset stays" [ "$(cat "$presets_folder/My Own Preset.vstpreset" 2>/dev/null)" = "a user's own preset" ]
+        expect "and is all that is left in the preset folder" [ "$(ls "$presets_folder" | wc -l)" -eq 1 ]
         expect "our uninstall entry is gone" not has_entry 64
         expect "the shared VST3 folder stays" [ -d "$vst3_folder" ]
         after=$(cd "$vst3_folder" && find "Other Vendor Reverb.vst3" "Other Vendor Reverb readme.txt" -type f -exec sha256sum {} +)

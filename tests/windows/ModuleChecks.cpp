@@ -1,14 +1,17 @@
 // Checks the built module from the outside, as a host sees it, with nothing but the VST3
 // interface headers. The same program builds for Linux and for Windows:
 //
-//   vorn_module_checks reference MODULE DIR      renders the reference cases through MODULE (the
-//                                                Linux module) and writes audio, saved states and
-//                                                parameter listings into DIR
-//   vorn_module_checks check MODULE DIR GROUP    runs one group of checks against MODULE, comparing
-//                                                with what DIR holds
+//   vorn_module_checks reference MODULE DIR [PRESETS]
+//       renders the reference cases through MODULE (the Linux module) and writes audio, saved
+//       states and parameter listings into DIR; with a folder of factory presets, also what the
+//       module saves after loading each of them
+//   vorn_module_checks check MODULE DIR GROUP [PRESETS]
+//       runs one group of checks against MODULE, comparing with what DIR holds
 //
-// Groups: factory, parameters, audio, state, editor (Windows only), and back (run with the Linux
-// module: it loads the states that the Windows module saved in the audio group).
+// Groups: factory, parameters, audio, state, editor (Windows only), back (run with the Linux
+// module: it loads the states that the Windows module saved in the audio group), and presets
+// (loads each .vstpreset of the folder PRESETS, as a host does, and saves what the Linux module
+// saved after loading the same file).
 // Each group prints what failed and a summary line; the exit code is non-zero when anything failed.
 
 #include "ModuleHost.h"
@@ -16,6 +19,7 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/vsttypes.h"
+#include "public.sdk/source/vst/vstpresetfile.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <iostream>
@@ -272,7 +277,79 @@ std::string stateFile (const std::string& directory, const AudioCase& c, const c
 }
 
 //==================================================================================================
-int makeReference (Module& module, const std::string& directory)
+// Factory presets, loaded as a host loads a .vstpreset: the SDK's PresetFile reads it and hands its
+// component chunk to the component and the controller.
+
+std::vector<std::string> presetFiles (const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator (std::filesystem::u8path (folder), error))
+        if (entry.is_regular_file() && entry.path().extension() == ".vstpreset")
+            names.push_back (entry.path().filename().u8string());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+/** What an instance saves after loading the preset file, or nothing when it could not load it. */
+Bytes stateAfterPreset (Module& module, const std::string& path)
+{
+    Instance instance (module);
+    PClassInfo component {};
+    if (! instance.isValid() || module.getFactory()->getClassInfo (0, &component) != kResultOk)
+        return {};
+
+    IBStream* stream = Vst::FileStream::open (path.c_str(), "rb");
+    if (stream == nullptr)
+        return {};
+    const bool loaded = Vst::PresetFile::loadPreset (stream, FUID::fromTUID (component.cid), instance.component, instance.controller);
+    stream->release();
+    return loaded ? instance.getState() : Bytes();
+}
+
+/** One line a preset: its file name and, in hexadecimal, what the module saves after loading it. */
+std::string presetListing (Checker& check, Module& module, const std::string& folder)
+{
+    std::string listing;
+    for (const auto& name : presetFiles (folder))
+    {
+        const auto state = stateAfterPreset (module, pathIn (folder, name));
+        check.expect (! state.empty(), name + ": loads through the SDK's PresetFile");
+        listing += name + "\t";
+        char two[3];
+        for (auto b : state)
+        {
+            std::snprintf (two, sizeof (two), "%02X", (unsigned) (std::uint8_t) b);
+            listing += two;
+        }
+        listing += "\n";
+    }
+    return listing;
+}
+
+int checkPresets (Module& module, const std::string& directory, const std::string& folder)
+{
+    std::error_code error;
+    if (! std::filesystem::is_directory (std::filesystem::u8path (folder), error))
+    {
+        // A build without presets (no VST3 SDK archive when it was configured) has none to check.
+        std::cout << "[presets] skipped: no folder of factory presets at " << folder << "\n";
+        return 77;
+    }
+
+    Checker check ("presets");
+    Bytes linuxListing;
+    check.expect (readFile (pathIn (directory, "presets.linux.txt"), linuxListing) && ! linuxListing.empty(),
+                  "the Linux module's listing of the presets");
+    const auto listing = presetListing (check, module, folder);
+    check.expect (std::count (listing.begin(), listing.end(), '\n') >= 8, "at least eight presets in " + folder);
+    compareListings (check, listing, std::string (linuxListing.begin(), linuxListing.end()),
+                     "each preset loads to what the Linux module saves after loading it");
+    return check.finish();
+}
+
+//==================================================================================================
+int makeReference (Module& module, const std::string& directory, const std::string& presets)
 {
     Checker check ("reference");
     {
@@ -303,6 +380,13 @@ int makeReference (Module& module, const std::string& directory)
             check.expect (writeFile (pathIn (directory, std::string (c.name) + ".parameters.txt"), listing.data(), listing.size()),
                           std::string (c.name) + ": parameters after loading written");
         }
+    }
+
+    if (! presets.empty())
+    {
+        const auto listing = presetListing (check, module, presets);
+        check.expect (! listing.empty() && writeFile (pathIn (directory, "presets.linux.txt"), listing.data(), listing.size()),
+                      "the presets' listing written");
     }
     return check.finish();
 }
@@ -643,7 +727,7 @@ int checkEditor (Module& module)
 
 int main (int argc, char* argv[])
 {
-    const std::string usage = "usage: vorn_module_checks reference MODULE DIR | check MODULE DIR GROUP\n";
+    const std::string usage = "usage: vorn_module_checks reference MODULE DIR [PRESETS] | check MODULE DIR GROUP [PRESETS]\n";
     if (argc < 4)
     {
         std::cerr << usage;
@@ -658,10 +742,11 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    if (command == "reference" && argc == 4)
-        return makeReference (module, directory);
+    if (command == "reference" && (argc == 4 || argc == 5))
+        return makeReference (module, directory, argc == 5 ? argv[4] : "");
 
-    if (command != "check" || argc != 5)
+    const bool withPresets = argc == 6 && std::string (argv[4]) == "presets";
+    if (command != "check" || (argc != 5 && ! withPresets))
     {
         std::cerr << usage;
         return 2;
@@ -674,6 +759,7 @@ int main (int argc, char* argv[])
         { "audio", [&] { return checkAudio (module, directory); } },
         { "state", [&] { return checkState (module, directory); } },
         { "back", [&] { return checkBack (module, directory); } },
+        { "presets", [&] { return withPresets ? checkPresets (module, directory, argv[5]) : 2; } },
        #if defined(_WIN32)
         { "editor", [&] { return checkEditor (module); } },
        #endif

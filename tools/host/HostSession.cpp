@@ -211,6 +211,55 @@ juce::MemoryBlock HostSession::componentState()
     return {};
 }
 
+namespace
+{
+    /** Reaches the VST3 side of a hosted instance, where JUCE keeps the preset file functions. */
+    struct Vst3PresetAccess final : juce::ExtensionsVisitor
+    {
+        const juce::MemoryBlock* toLoad = nullptr;
+        bool loaded = false;
+        juce::MemoryBlock saved;
+
+        void visitVST3Client (const VST3Client& client) override
+        {
+            if (toLoad != nullptr)
+                loaded = client.setPreset (*toLoad);
+            else
+                saved = client.getPreset();
+        }
+    };
+} // namespace
+
+bool HostSession::loadVst3Preset (const juce::MemoryBlock& presetFile)
+{
+    Vst3PresetAccess access;
+    access.toLoad = &presetFile;
+    instance->getExtensions (access);
+    runMessageLoop (20);
+    return access.loaded;
+}
+
+juce::MemoryBlock HostSession::vst3Preset()
+{
+    Vst3PresetAccess access;
+    instance->getExtensions (access);
+    return access.saved;
+}
+
+bool HostSession::applyProgram (const juce::String& name)
+{
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+    {
+        if (instance->getProgramName (i) == name)
+        {
+            instance->setCurrentProgram (i);
+            runMessageLoop (20);
+            return true;
+        }
+    }
+    return false;
+}
+
 void HostSession::setComponentState (const juce::MemoryBlock& state)
 {
     if (isLv2)

@@ -60,6 +60,19 @@ public:
         LV2 plug-in receives the stored block inside an LV2 state. */
     void setComponentState (const juce::MemoryBlock& state);
 
+    /** Loads a .vstpreset file's contents as a host loads a preset (a VST3 module only): JUCE's
+        hosting reads it with the SDK's PresetFile and gives its component chunk to the component
+        and the controller. Gives whether the plug-in took it. */
+    bool loadVst3Preset (const juce::MemoryBlock& presetFile);
+
+    /** The instance as a .vstpreset file, as a host saves a preset (a VST3 module only). */
+    juce::MemoryBlock vst3Preset();
+
+    /** Applies the preset of that name, as a host does from its preset list: an LV2 plug-in's
+        presets are its programs in JUCE's LV2 hosting, which applies one through lilv's state
+        API. Gives whether the plug-in has such a program. */
+    bool applyProgram (const juce::String& name);
+
     /** Processes the input (one or two channels) through the plug-in in blocks of the prepared
         size and gives the stereo output, as long as the input. */
     juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input,

@@ -11,7 +11,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #ifndef VORN_DEFAULT_PLUGIN
  #define VORN_DEFAULT_PLUGIN ""
@@ -32,6 +34,7 @@ namespace
         juce::File plugin { juce::String (VORN_DEFAULT_PLUGIN) };
         std::vector<std::pair<juce::String, float>> settings;
         juce::File loadState, saveState, plot, screenshot;
+        juce::String preset;
         bool bypass = false, keepLatency = false, render = true, quiet = false;
         int blockSize = 512, bits = 24;
         double demoRate = 48000.0;
@@ -51,6 +54,8 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
                           low high mono headroom; switches take on/off)
   --load-state FILE       restore a saved state first (the legacy circuit runs from a state
                           of circuit revision 1)
+  --preset PRESET         load a preset first, as a host does: a .vstpreset file, or with an
+                          LV2 bundle the name of one of its presets (--set still applies after)
   --save-state FILE       save the state after the settings are applied
   --bypass                render with the host's bypass on
   --keep-latency          keep the plug-in's latency at the start of the output
@@ -70,10 +75,20 @@ Exit codes: 0 done; 1 failed; 2 wrong usage; 3 rendered, but the input or the ou
 samples that are not numbers (NaN or infinite), as the report says.
 )";
 
-    struct UsageError
+    /** Ends the program with a usage error: the message, then the usage text (exit code 2). */
+    [[noreturn]] void failUsage (const juce::String& message)
     {
-        juce::String message;
-    };
+        // JUCE ends the message with a line break of its own.
+        juce::ConsoleApplication::fail ("tevran-render: " + message + "\n\n" + juce::String (usage).trimCharactersAtEnd ("\n"), usageError);
+        std::abort(); // not reached: fail() throws
+    }
+
+    /** Ends the program with a failure: the message (exit code 1). */
+    [[noreturn]] void failWith (const juce::String& message)
+    {
+        juce::ConsoleApplication::fail ("tevran-render: " + message, failure);
+        std::abort(); // not reached: fail() throws
+    }
 
     float parseSetting (const juce::String& id, const juce::String& text)
     {
@@ -83,7 +98,7 @@ samples that are not numbers (NaN or infinite), as the report says.
             juce::StringArray ids;
             for (const auto& r : parameterRanges)
                 ids.add (r.id);
-            throw UsageError { "unknown parameter '" + id + "' (known: " + ids.joinIntoString (", ") + ")" };
+            failUsage ("unknown parameter '" + id + "' (known: " + ids.joinIntoString (", ") + ")");
         }
 
         const auto lower = text.trim().toLowerCase();
@@ -93,114 +108,131 @@ samples that are not numbers (NaN or infinite), as the report says.
                 return 1.0f;
             if (lower == "off" || lower == "false" || lower == "0" || lower == "no")
                 return 0.0f;
-            throw UsageError { "'" + id + "' is a switch: use on or off, not '" + text + "'" };
+            failUsage ("'" + id + "' is a switch: use on or off, not '" + text + "'");
         }
 
         const auto* start = lower.toRawUTF8();
         char* end = nullptr;
         const double value = std::strtod (start, &end);
         if (lower.isEmpty() || end == start || *end != 0 || ! std::isfinite (value))
-            throw UsageError { "'" + text + "' is not a number (for " + id + ")" };
+            failUsage ("'" + text + "' is not a number (for " + id + ")");
 
         if (value < range->start || value > range->end)
-            throw UsageError { id + "=" + text + " is out of range: " + juce::String (range->start) + " to " + juce::String (range->end) };
+            failUsage (id + "=" + text + " is out of range: " + juce::String (range->start) + " to " + juce::String (range->end));
 
         return (float) value;
     }
 
-    Options parseArguments (const juce::StringArray& args)
+    /** Reads the command line in order, option by option, as JUCE's argument list holds it. An
+        option's value is the argument after it, or follows an '=' (--output=FILE). Gives nothing
+        when the arguments ask for the help text. */
+    std::optional<Options> parseArguments (const juce::ArgumentList& args)
     {
         Options options;
+        const auto& list = args.arguments;
 
-        for (int i = 0; i < args.size(); ++i)
+        for (int i = 0; i < list.size(); ++i)
         {
-            const auto& arg = args[i];
+            const auto& arg = list.getReference (i);
+            const auto name = arg.isLongOption() ? arg.text.upToFirstOccurrenceOf ("=", false, false) : arg.text;
+            const bool hasInlineValue = arg.isLongOption() && arg.text.containsChar ('=');
+            auto is = [&] (const char* shortName, const char* longName)
+            {
+                return (shortName != nullptr && arg.text == shortName) || name == longName;
+            };
             auto next = [&]() -> juce::String
             {
-                if (i + 1 >= args.size())
-                    throw UsageError { arg + " needs a value" };
-                return args[++i];
+                if (hasInlineValue)
+                    return arg.getLongOptionValue();
+                if (i + 1 >= list.size())
+                    failUsage (name + " needs a value");
+                return list.getReference (++i).text;
             };
             auto nextFile = [&] { return juce::File::getCurrentWorkingDirectory().getChildFile (next()); };
             auto nextInt = [&] (int low, int high)
             {
                 const auto text = next();
                 if (! text.containsOnly ("0123456789") || text.isEmpty() || text.getIntValue() < low || text.getIntValue() > high)
-                    throw UsageError { arg + " takes a whole number from " + juce::String (low) + " to " + juce::String (high) };
+                    failUsage (name + " takes a whole number from " + juce::String (low) + " to " + juce::String (high));
                 return text.getIntValue();
             };
+            auto flag = [&] (const char* shortName, const char* longName)
+            {
+                if (! is (shortName, longName))
+                    return false;
+                if (hasInlineValue)
+                    failUsage (name + " takes no value");
+                return true;
+            };
 
-            if (arg == "-h" || arg == "--help")
-                throw UsageError {};
-            else if (arg == "-o" || arg == "--output")
+            if (flag ("-h", "--help"))
+                return std::nullopt;
+            else if (is ("-o", "--output"))
                 options.output = nextFile();
-            else if (arg == "--plugin")
+            else if (is (nullptr, "--plugin"))
                 options.plugin = nextFile();
-            else if (arg == "--set")
+            else if (is (nullptr, "--set"))
             {
                 const auto setting = next();
                 if (! setting.contains ("="))
-                    throw UsageError { "--set takes ID=VALUE, not '" + setting + "'" };
+                    failUsage ("--set takes ID=VALUE, not '" + setting + "'");
                 const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
                 options.settings.emplace_back (id, parseSetting (id, setting.fromFirstOccurrenceOf ("=", false, false)));
             }
-            else if (arg == "--load-state")
+            else if (is (nullptr, "--load-state"))
                 options.loadState = nextFile();
-            else if (arg == "--save-state")
+            else if (is (nullptr, "--preset"))
+                options.preset = next();
+            else if (is (nullptr, "--save-state"))
                 options.saveState = nextFile();
-            else if (arg == "--bypass")
+            else if (flag (nullptr, "--bypass"))
                 options.bypass = true;
-            else if (arg == "--keep-latency")
+            else if (flag (nullptr, "--keep-latency"))
                 options.keepLatency = true;
-            else if (arg == "--block-size")
+            else if (is (nullptr, "--block-size"))
                 options.blockSize = nextInt (1, 65536);
-            else if (arg == "--bits")
+            else if (is (nullptr, "--bits"))
             {
                 options.bits = nextInt (16, 32);
                 if (options.bits != 16 && options.bits != 24 && options.bits != 32)
-                    throw UsageError { "--bits takes 16, 24 or 32" };
+                    failUsage ("--bits takes 16, 24 or 32");
             }
-            else if (arg == "--demo-rate")
+            else if (is (nullptr, "--demo-rate"))
                 options.demoRate = (double) nextInt (8000, 384000);
-            else if (arg == "--plot")
+            else if (is (nullptr, "--plot"))
                 options.plot = nextFile();
-            else if (arg == "--screenshot")
+            else if (is (nullptr, "--screenshot"))
                 options.screenshot = nextFile();
-            else if (arg == "--scale")
+            else if (is (nullptr, "--scale"))
             {
                 const auto text = next();
                 const auto* start = text.toRawUTF8();
                 char* end = nullptr;
                 const double scale = std::strtod (start, &end);
                 if (text.isEmpty() || end == start || *end != 0 || ! (scale >= 1.0 && scale <= 4.0))
-                    throw UsageError { "--scale takes a number from 1 to 4, not '" + text + "'" };
+                    failUsage ("--scale takes a number from 1 to 4, not '" + text + "'");
                 options.scale = (float) scale;
             }
-            else if (arg == "--no-render")
+            else if (flag (nullptr, "--no-render"))
                 options.render = false;
-            else if (arg == "-q" || arg == "--quiet")
+            else if (flag ("-q", "--quiet"))
                 options.quiet = true;
-            else if (arg.startsWith ("-"))
-                throw UsageError { "unknown option " + arg };
+            else if (arg.isOption())
+                failUsage ("unknown option " + arg.text);
             else if (options.input == juce::File())
-                options.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+                options.input = arg.resolveAsFile();
             else
-                throw UsageError { "only one input file, please (got '" + arg + "' too)" };
+                failUsage ("only one input file, please (got '" + arg.text + "' too)");
         }
 
         if (options.plugin == juce::File())
-            throw UsageError { "no VST3 module given (--plugin PATH)" };
+            failUsage ("no VST3 module given (--plugin PATH)");
 
         if (! juce::approximatelyEqual (options.scale, 1.0f) && options.screenshot == juce::File())
-            throw UsageError { "--scale goes with --screenshot" };
+            failUsage ("--scale goes with --screenshot");
 
         return options;
     }
-
-    struct Failure
-    {
-        juce::String message;
-    };
 
     /** Writes a file next to its destination first and moves it into place only when complete, so
         that a failed run leaves no half-written file behind. */
@@ -214,14 +246,14 @@ samples that are not numbers (NaN or infinite), as the report says.
         {
             auto stream = temporary.createOutputStream();
             if (stream == nullptr)
-                throw Failure { "cannot write " + destination.getFullPathName() };
+                failWith ("cannot write " + destination.getFullPathName());
             written = write (std::move (stream));
         }
 
         if (! written || ! temporary.moveFileTo (destination))
         {
             temporary.deleteFile();
-            throw Failure { "cannot write " + destination.getFullPathName() };
+            failWith ("cannot write " + destination.getFullPathName());
         }
     }
 
@@ -266,23 +298,23 @@ samples that are not numbers (NaN or infinite), as the report says.
     juce::AudioBuffer<float> readInput (const juce::File& file, double& rate)
     {
         if (! file.existsAsFile())
-            throw Failure { "no such input file: " + file.getFullPathName() };
+            failWith ("no such input file: " + file.getFullPathName());
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr)
-            throw Failure { "cannot read " + file.getFullPathName() + " as audio (WAV or AIFF expected)" };
+            failWith ("cannot read " + file.getFullPathName() + " as audio (WAV or AIFF expected)");
         if (reader->numChannels < 1 || reader->numChannels > 2)
-            throw Failure { file.getFileName() + " has " + juce::String (reader->numChannels) + " channels; mono or stereo expected" };
+            failWith (file.getFileName() + " has " + juce::String (reader->numChannels) + " channels; mono or stereo expected");
         if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
-            throw Failure { file.getFileName() + " is too long" };
+            failWith (file.getFileName() + " is too long");
 
         rate = reader->sampleRate;
         juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
         if (! reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true))
-            throw Failure { "cannot read the samples of " + file.getFullPathName() };
+            failWith ("cannot read the samples of " + file.getFullPathName());
         return audio;
     }
 
@@ -353,7 +385,7 @@ samples that are not numbers (NaN or infinite), as the report says.
         juce::String error;
         auto session = host::HostSession::load (options.plugin, error);
         if (session == nullptr)
-            throw Failure { error };
+            failWith (error);
 
         session->setComponentState (state);
         session->setBypassed (false);
@@ -385,178 +417,185 @@ samples that are not numbers (NaN or infinite), as the report says.
                          { return juce::PNGImageFormat().writeImageToStream (image, *stream); });
     }
 
-    int run (const juce::StringArray& args)
+    /** Loads a preset as a host does: a .vstpreset file into a VST3 module (JUCE's hosting reads it
+        with the SDK's PresetFile and gives its component chunk to the component and the
+        controller), or an LV2 plug-in's preset by its name (JUCE's LV2 hosting lists the presets
+        as programs and applies one through lilv). */
+    void loadPreset (host::HostSession& session, const juce::String& preset)
     {
-        Options options;
-        try
+        if (session.description().pluginFormatName == "LV2")
         {
-            options = parseArguments (args);
+            if (! session.applyProgram (preset))
+                failWith ("the LV2 plug-in has no preset named '" + preset + "'");
+            return;
         }
-        catch (const UsageError& e)
+
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (preset);
+        juce::MemoryBlock data;
+        if (! file.loadFileAsData (data))
+            failWith ("cannot read the preset file " + file.getFullPathName());
+        if (! session.loadVst3Preset (data))
+            failWith (file.getFullPathName() + " is not a preset of this plug-in");
+    }
+
+    /** The whole job: reads the arguments, loads the plug-in, renders, reports, plots and
+        pictures. Whatever is not done ends it through JUCE's ConsoleApplication::fail() with its
+        message and exit code. */
+    void run (const juce::ArgumentList& args)
+    {
+        const auto parsed = parseArguments (args);
+        if (! parsed.has_value())
         {
-            if (e.message.isEmpty())
-            {
-                std::cout << usage;
-                return ok;
-            }
-            std::cerr << "tevran-render: " << e.message << "\n\n" << usage;
-            return usageError;
+            std::cout << usage;
+            return;
         }
+        const auto& options = *parsed;
 
         if (options.screenshot != juce::File())
             prepareDisplayForScreenshots();
 
-        try
+        bool renderHeldNonFinite = false;
+        double rate = options.demoRate;
+        juce::AudioBuffer<float> input;
+        if (options.render)
+            input = options.input == juce::File() ? demoSignal (rate) : readInput (options.input, rate);
+
+        juce::String error;
+        auto session = host::HostSession::load (options.plugin, error);
+        if (session == nullptr)
+            failWith (error);
+
+        if (options.loadState != juce::File())
         {
-            bool renderHeldNonFinite = false;
-            double rate = options.demoRate;
-            juce::AudioBuffer<float> input;
-            if (options.render)
-                input = options.input == juce::File() ? demoSignal (rate) : readInput (options.input, rate);
+            juce::MemoryBlock state;
+            if (! options.loadState.loadFileAsData (state) || state.isEmpty())
+                failWith ("cannot read the state file " + options.loadState.getFullPathName());
+            session->setComponentState (state);
+        }
 
-            juce::String error;
-            auto session = host::HostSession::load (options.plugin, error);
-            if (session == nullptr)
-                throw Failure { error };
+        if (options.preset.isNotEmpty())
+            loadPreset (*session, options.preset);
 
-            if (options.loadState != juce::File())
+        for (const auto& [id, value] : options.settings)
+        {
+            const auto* range = findParameterRange (id);
+            if (! session->setNormalisedParameter (id, range->normalisableRange().convertTo0to1 (value)))
+                failWith ("the plug-in has no parameter '" + id + "'");
+        }
+
+        session->setBypassed (options.bypass);
+
+        const int inputChannels = options.render ? input.getNumChannels() : 2;
+        if (! session->setInputChannels (inputChannels))
+            failWith ("the plug-in refuses a " + juce::String (inputChannels == 1 ? "mono" : "stereo") + " input");
+
+        session->prepare (rate, options.blockSize);
+        printHostView (*session, std::cout);
+
+        const auto state = session->componentState();
+
+        if (options.saveState != juce::File())
+            writeAtomically (options.saveState, [&state] (std::unique_ptr<juce::FileOutputStream> stream)
+                             { return stream->write (state.getData(), state.getSize()); });
+
+        if (options.render)
+        {
+            const int latency = session->latencySamples();
+            const int length = input.getNumSamples();
+
+            // Feed the latency's worth of silence after the input, so that the whole input
+            // comes out, then cut the latency off the front unless asked to keep it.
+            juce::AudioBuffer<float> padded (input.getNumChannels(), length + latency);
+            padded.clear();
+            for (int c = 0; c < input.getNumChannels(); ++c)
+                padded.copyFrom (c, 0, input, c, 0, length);
+
+            int lastShown = -1;
+            const bool showProgress = ! options.quiet && length > (int) (10.0 * rate);
+            const auto rendered = session->process (padded, [&] (double progress)
             {
-                juce::MemoryBlock state;
-                if (! options.loadState.loadFileAsData (state) || state.isEmpty())
-                    throw Failure { "cannot read the state file " + options.loadState.getFullPathName() };
-                session->setComponentState (state);
-            }
-
-            for (const auto& [id, value] : options.settings)
-            {
-                const auto* range = findParameterRange (id);
-                if (! session->setNormalisedParameter (id, range->normalisableRange().convertTo0to1 (value)))
-                    throw Failure { "the plug-in has no parameter '" + id + "'" };
-            }
-
-            session->setBypassed (options.bypass);
-
-            const int inputChannels = options.render ? input.getNumChannels() : 2;
-            if (! session->setInputChannels (inputChannels))
-                throw Failure { "the plug-in refuses a " + juce::String (inputChannels == 1 ? "mono" : "stereo") + " input" };
-
-            session->prepare (rate, options.blockSize);
-            printHostView (*session, std::cout);
-
-            const auto state = session->componentState();
-
-            if (options.saveState != juce::File())
-                writeAtomically (options.saveState, [&state] (std::unique_ptr<juce::FileOutputStream> stream)
-                                 { return stream->write (state.getData(), state.getSize()); });
-
-            if (options.render)
-            {
-                const int latency = session->latencySamples();
-                const int length = input.getNumSamples();
-
-                // Feed the latency's worth of silence after the input, so that the whole input
-                // comes out, then cut the latency off the front unless asked to keep it.
-                juce::AudioBuffer<float> padded (input.getNumChannels(), length + latency);
-                padded.clear();
-                for (int c = 0; c < input.getNumChannels(); ++c)
-                    padded.copyFrom (c, 0, input, c, 0, length);
-
-                int lastShown = -1;
-                const bool showProgress = ! options.quiet && length > (int) (10.0 * rate);
-                const auto rendered = session->process (padded, [&] (double progress)
+                const int percent = (int) (progress * 100.0);
+                if (showProgress && percent / 10 != lastShown)
                 {
-                    const int percent = (int) (progress * 100.0);
-                    if (showProgress && percent / 10 != lastShown)
-                    {
-                        lastShown = percent / 10;
-                        std::cerr << "rendering: " << percent << " %\n";
-                    }
-                });
-
-                const int skip = options.keepLatency ? 0 : latency;
-                const int outLength = options.keepLatency ? length + latency : length;
-                juce::AudioBuffer<float> output (2, outLength);
-                for (int c = 0; c < 2; ++c)
-                    output.copyFrom (c, 0, rendered, c, skip, outLength);
-
-                writeAtomically (options.output, [&] (std::unique_ptr<juce::FileOutputStream> stream)
-                {
-                    auto writer = host::createWavWriter (std::move (stream), rate, 2, options.bits);
-                    return writer != nullptr && writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
-                });
-
-                // The mono sum should give back the input's mid: gained in the 245F network, as it
-                // is in the legacy network and in bypass.
-                const bool gained = ! options.bypass && ! runsLegacyCircuit (*session);
-                const double gain = gained ? ownUnitValue (*session, "gain") * gainPerKnobUnit : 1.0;
-                std::vector<float> reference ((size_t) outLength, 0.0f);
-                for (int i = 0; i < length; ++i)
-                {
-                    const double mid = input.getNumChannels() == 1 ? input.getSample (0, i)
-                                                                    : 0.5 * ((double) input.getSample (0, i) + input.getSample (1, i));
-                    reference[(size_t) (i + (options.keepLatency ? latency : 0))] = (float) (mid * gain);
+                    lastShown = percent / 10;
+                    std::cerr << "rendering: " << percent << " %\n";
                 }
+            });
 
-                const auto report = analyse (output, reference);
-                std::cout << "\nRendered " << (options.input == juce::File() ? juce::String ("the demo signal") : options.input.getFileName())
-                          << " (" << juce::String (length / rate, 2) << " s at " << rate << " Hz"
-                          << (options.bypass ? ", bypassed" : "") << ") to " << options.output.getFullPathName() << "\n";
-                const char* names[] = { "Left ", "Right" };
-                for (int c = 0; c < 2; ++c)
-                    std::cout << "  " << names[c] << "  peak " << juce::String (decibels (report.peak[c]), 1) << " dBFS, RMS "
-                              << juce::String (decibels (report.rms[c]), 1) << " dBFS\n";
-                std::cout << "  Correlation of left and right: " << juce::String (report.correlation, 3) << "\n"
-                          << "  Mono sum (L + R) / 2 against the input's " << (gained ? "gained mid" : "mid") << ": largest difference "
-                          << juce::String (decibels (report.monoDeviation), 1) << " dBFS ("
-                          << juce::String (decibels (report.monoDeviation) - decibels (report.referenceMidRms), 1) << " dB below the mid's RMS)\n";
+            const int skip = options.keepLatency ? 0 : latency;
+            const int outLength = options.keepLatency ? length + latency : length;
+            juce::AudioBuffer<float> output (2, outLength);
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom (c, 0, rendered, c, skip, outLength);
 
-                // Samples that are not numbers are counted apart: left out of the figures above,
-                // and said here with where the first one is.
-                auto describe = [rate] (const NonFiniteSamples& found, int numChannels)
-                {
-                    if (found.count == 0)
-                        return juce::String ("none");
-                    const juce::String channel = numChannels == 1 ? "mono" : (found.firstChannel == 0 ? "left" : "right");
-                    return juce::String (found.count) + ", the first at sample " + juce::String (found.firstSample) + " ("
-                         + juce::String (found.firstSample / rate, 3) + " s, " + channel + ")";
-                };
-                const auto inputNonFinite = findNonFinite (input);
-                const auto outputNonFinite = findNonFinite (output);
-                std::cout << "  Samples that are not numbers (NaN or infinite): input " << describe (inputNonFinite, input.getNumChannels())
-                          << "; output " << describe (outputNonFinite, 2) << "\n";
-                renderHeldNonFinite = inputNonFinite.count > 0 || outputNonFinite.count > 0;
-            }
-
-            if (options.plot != juce::File())
+            writeAtomically (options.output, [&] (std::unique_ptr<juce::FileOutputStream> stream)
             {
-                drawPlot (options, state, rate);
-                std::cout << "Phase plot: " << options.plot.getFullPathName() << "\n";
-            }
+                auto writer = host::createWavWriter (std::move (stream), rate, 2, options.bits);
+                return writer != nullptr && writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
+            });
 
-            if (options.screenshot != juce::File())
+            // The mono sum should give back the input's mid: gained in the 245F network, as it
+            // is in the legacy network and in bypass.
+            const bool gained = ! options.bypass && ! runsLegacyCircuit (*session);
+            const double gain = gained ? ownUnitValue (*session, "gain") * gainPerKnobUnit : 1.0;
+            std::vector<float> reference ((size_t) outLength, 0.0f);
+            for (int i = 0; i < length; ++i)
             {
-                const auto image = screenshotOfEditor (session->plugin(), options.scale, error);
-                if (! image.isValid())
-                    throw Failure { error };
-                writeAtomically (options.screenshot, [&image] (std::unique_ptr<juce::FileOutputStream> stream)
-                                 { return juce::PNGImageFormat().writeImageToStream (image, *stream); });
-                std::cout << "Window: " << options.screenshot.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight()
-                          << " pixels at content scale " << juce::String (options.scale) << ")\n";
+                const double mid = input.getNumChannels() == 1 ? input.getSample (0, i)
+                                                                : 0.5 * ((double) input.getSample (0, i) + input.getSample (1, i));
+                reference[(size_t) (i + (options.keepLatency ? latency : 0))] = (float) (mid * gain);
             }
 
-            if (renderHeldNonFinite)
+            const auto report = analyse (output, reference);
+            std::cout << "\nRendered " << (options.input == juce::File() ? juce::String ("the demo signal") : options.input.getFileName())
+                      << " (" << juce::String (length / rate, 2) << " s at " << rate << " Hz"
+                      << (options.bypass ? ", bypassed" : "") << ") to " << options.output.getFullPathName() << "\n";
+            const char* names[] = { "Left ", "Right" };
+            for (int c = 0; c < 2; ++c)
+                std::cout << "  " << names[c] << "  peak " << juce::String (decibels (report.peak[c]), 1) << " dBFS, RMS "
+                          << juce::String (decibels (report.rms[c]), 1) << " dBFS\n";
+            std::cout << "  Correlation of left and right: " << juce::String (report.correlation, 3) << "\n"
+                      << "  Mono sum (L + R) / 2 against the input's " << (gained ? "gained mid" : "mid") << ": largest difference "
+                      << juce::String (decibels (report.monoDeviation), 1) << " dBFS ("
+                      << juce::String (decibels (report.monoDeviation) - decibels (report.referenceMidRms), 1) << " dB below the mid's RMS)\n";
+
+            // Samples that are not numbers are counted apart: left out of the figures above,
+            // and said here with where the first one is.
+            auto describe = [rate] (const NonFiniteSamples& found, int numChannels)
             {
-                std::cerr << "tevran-render: the input or the output holds samples that are not numbers (see the report)\n";
-                return nonFiniteAudio;
-            }
-
-            return ok;
+                if (found.count == 0)
+                    return juce::String ("none");
+                const juce::String channel = numChannels == 1 ? "mono" : (found.firstChannel == 0 ? "left" : "right");
+                return juce::String (found.count) + ", the first at sample " + juce::String (found.firstSample) + " ("
+                     + juce::String (found.firstSample / rate, 3) + " s, " + channel + ")";
+            };
+            const auto inputNonFinite = findNonFinite (input);
+            const auto outputNonFinite = findNonFinite (output);
+            std::cout << "  Samples that are not numbers (NaN or infinite): input " << describe (inputNonFinite, input.getNumChannels())
+                      << "; output " << describe (outputNonFinite, 2) << "\n";
+            renderHeldNonFinite = inputNonFinite.count > 0 || outputNonFinite.count > 0;
         }
-        catch (const Failure& e)
+
+        if (options.plot != juce::File())
         {
-            std::cerr << "tevran-render: " << e.message << "\n";
-            return failure;
+            drawPlot (options, state, rate);
+            std::cout << "Phase plot: " << options.plot.getFullPathName() << "\n";
         }
+
+        if (options.screenshot != juce::File())
+        {
+            const auto image = screenshotOfEditor (session->plugin(), options.scale, error);
+            if (! image.isValid())
+                failWith (error);
+            writeAtomically (options.screenshot, [&image] (std::unique_ptr<juce::FileOutputStream> stream)
+                             { return juce::PNGImageFormat().writeImageToStream (image, *stream); });
+            std::cout << "Window: " << options.screenshot.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight()
+                      << " pixels at content scale " << juce::String (options.scale) << ")\n";
+        }
+
+        if (renderHeldNonFinite)
+            juce::ConsoleApplication::fail ("tevran-render: the input or the output holds samples that are not numbers (see the report)",
+                                            nonFiniteAudio);
     }
 } // namespace
 } // namespace vorn::render
@@ -564,8 +603,10 @@ samples that are not numbers (NaN or infinite), as the report says.
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
-    return vorn::render::run (args);
+
+    // One command, the render, whatever the options: the options are read in order by run().
+    juce::ConsoleApplication application;
+    application.addDefaultCommand ({ {}, "[options] [INPUT.wav]", "renders audio through VORN Tevran Stereo", {},
+                                     [] (const juce::ArgumentList& args) { vorn::render::run (args); } });
+    return application.findAndRunCommand (juce::ArgumentList (argc, argv));
 }

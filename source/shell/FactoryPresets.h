@@ -1,0 +1,157 @@
+#pragma once
+
+#include "shell/ParameterRanges.h"
+
+#include <string>
+
+namespace vorn
+{
+
+/** The circuit a preset runs. A legacy preset is stored as a state of the first circuit
+    revision, so that loading it runs the legacy network from the first block, as any project
+    saved with that circuit does. */
+enum class PresetCircuit
+{
+    phaseNetwork245F,
+    legacyNetwork
+};
+
+/** One factory preset: its name as hosts list it, one line on what it is for, its circuit, and
+    the value of every parameter in its own units, as the host shows them (knob positions 0 to 10,
+    width in per cent, range in hertz, switches 0 or 1). A preset sets all eight, so that loading
+    it gives the same sound whatever was set before; the knobs of the other circuit keep their
+    factory settings. */
+struct FactoryPreset
+{
+    const char* name;
+    const char* description;
+    PresetCircuit circuit;
+    float width, range, gain, separation, low, high, mono, headroom;
+
+    /** The value for a parameter ID of the parameter table, or nothing for another ID. */
+    const float* value (const char* id) const
+    {
+        const float* values[] = { &width, &range, &gain, &separation, &low, &high, &mono, &headroom };
+        for (size_t i = 0; i < std::size (parameterRanges); ++i)
+            if (std::string (parameterRanges[i].id) == id)
+                return values[i];
+        return nullptr;
+    }
+};
+
+namespace presetDefaults
+{
+    inline constexpr float width = 100.0f, range = 630.0f, gain = unityGainKnobPosition, separation = 8.0f,
+                           low = 3.0f, high = 7.5f, off = 0.0f, on = 1.0f;
+}
+
+/** The factory presets, the one place they are written. The build makes every preset file from
+    this table through the built plug-in (tools/presets): the VST3 presets, the LV2 presets inside
+    the LV2 bundle, and the list in the manual.
+
+    The values were chosen from renders of the demo signal (tevran-render's report: level,
+    correlation of left and right, the mono sum) and from the phase responses: Separation sets
+    how far left and right move apart (correlation 0.85 at 3, 0.23 at 8, 0 at 10); the two
+    Dimension corners set where across the spectrum the image leans left or right; Gain above
+    unity drives the input into Analog Headroom. None of them takes the demo signal above
+    -1 dBFS, and the mono sum gives back the input's mid to within float arithmetic wherever the
+    limiter does not act. */
+inline constexpr FactoryPreset factoryPresets[] = {
+    { "Subtle Width",
+      "A touch of width for a finished mix or a group bus; left and right stay close (correlation 0.85).",
+      PresetCircuit::phaseNetwork245F,
+      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 3.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::on },
+
+    { "Classic Width",
+      "The panel's factory setting: a broad image from a mono source, for guitars, keys and synths.",
+      PresetCircuit::phaseNetwork245F,
+      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 8.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::on },
+
+    { "Centred Bass",
+      "Moderate width with the lowest low corner, which keeps a bass or kick the most centred of the 245F settings.",
+      PresetCircuit::phaseNetwork245F,
+      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 5.0f, 0.0f, 7.5f, presetDefaults::off, presetDefaults::on },
+
+    { "Vocal Spread",
+      "Widens a lead or backing vocal across its presence range while the voice stays in front.",
+      PresetCircuit::phaseNetwork245F,
+      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 6.0f, 6.0f, 9.0f, presetDefaults::off, presetDefaults::on },
+
+    { "Wide Pads",
+      "Full separation with the corners far apart: pads and ambiences spread from speaker to speaker.",
+      PresetCircuit::phaseNetwork245F,
+      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 10.0f, 0.0f, 5.0f, presetDefaults::off, presetDefaults::on },
+
+    { "Drum Room",
+      "Opens drums and percussion up at the top while the low end stays firm: both corners high.",
+      PresetCircuit::phaseNetwork245F,
+      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 6.0f, 8.0f, 10.0f, presetDefaults::off, presetDefaults::on },
+
+    { "Maximum Separation",
+      "Left and right as far apart as the network goes (correlation 0), still folding back to mono exactly.",
+      PresetCircuit::phaseNetwork245F,
+      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 10.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::on },
+
+    { "Clean, No Headroom",
+      "The factory width with Analog Headroom off: nothing is limited, so loud sources can go over 0 dBFS.",
+      PresetCircuit::phaseNetwork245F,
+      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 8.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::off },
+
+    { "Analog Drive",
+      "Gain into Analog Headroom for a denser, rounder sound; where it limits, the mono sum is no longer exact.",
+      PresetCircuit::phaseNetwork245F,
+      presetDefaults::width, presetDefaults::range, 6.5f, 7.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::on },
+
+    { "Legacy Gentle",
+      "The earlier circuit at half width: a light stereo image that leaves the low end centred.",
+      PresetCircuit::legacyNetwork,
+      50.0f, 630.0f, presetDefaults::gain, presetDefaults::separation, presetDefaults::low, presetDefaults::high, presetDefaults::off, presetDefaults::on },
+
+    { "Legacy Classic",
+      "The earlier circuit as it left the factory, for projects that should sound as they did.",
+      PresetCircuit::legacyNetwork,
+      100.0f, 630.0f, presetDefaults::gain, presetDefaults::separation, presetDefaults::low, presetDefaults::high, presetDefaults::off, presetDefaults::on },
+
+    { "Legacy Wide Top",
+      "The earlier circuit at full width with a high range: very wide highs over a centred low end.",
+      PresetCircuit::legacyNetwork,
+      150.0f, 990.0f, presetDefaults::gain, presetDefaults::separation, presetDefaults::low, presetDefaults::high, presetDefaults::off, presetDefaults::on },
+};
+
+/** Why a preset of the table cannot be made, or nothing when it can: every value inside its
+    parameter's range, every switch 0 or 1, a name and a description. The preset writer stops the
+    build with this message. */
+inline std::string presetTableError (const FactoryPreset& preset)
+{
+    const std::string name = preset.name == nullptr ? std::string ("(no name)") : preset.name;
+    if (preset.name == nullptr || *preset.name == 0)
+        return "a factory preset has no name";
+    if (preset.description == nullptr || *preset.description == 0)
+        return "factory preset '" + name + "' has no description";
+
+    for (const auto& range : parameterRanges)
+    {
+        const float value = *preset.value (range.id);
+        const bool inside = range.isSwitch ? (exactlyEqual (value, 0.0f) || exactlyEqual (value, 1.0f))
+                                           : (value >= range.start && value <= range.end);
+        if (! inside)
+            return "factory preset '" + name + "': " + range.id + " = " + std::to_string (value) + " is outside "
+                 + (range.isSwitch ? std::string ("0 (off) or 1 (on)")
+                                   : std::to_string (range.start) + " to " + std::to_string (range.end));
+    }
+
+    return {};
+}
+
+/** The file name of a preset: its name, with the characters that file systems forbid in names
+    (\ / : * ? " < > |, and control characters) replaced by '_', as Steinberg's guidelines for
+    preset files ask. */
+inline std::string presetFileName (const std::string& presetName)
+{
+    std::string fileName;
+    for (const char c : presetName)
+        fileName += (std::string ("\\/:*?\"<>|").find (c) != std::string::npos || (unsigned char) c < 0x20) ? '_' : c;
+    return fileName;
+}
+
+} // namespace vorn
