@@ -46,8 +46,8 @@ namespace presetDefaults
 }
 
 /** The factory presets, the one place they are written. The build makes every preset file from
-    this table through the built plug-in (tools/presets): the VST3 presets, the LV2 presets inside
-    the LV2 bundle, and the list in the manual.
+    this table through the built plug-in (tools/presets): the VST3 presets and the LV2 presets
+    inside the LV2 bundle.
 
     The values were chosen from renders of the demo signal (tevran-render's report: level,
     correlation of left and right, the mono sum) and from the phase responses: Separation sets
@@ -68,7 +68,7 @@ inline constexpr FactoryPreset factoryPresets[] = {
       presetDefaults::width, presetDefaults::range, presetDefaults::gain, 8.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::on },
 
     { "Centred Bass",
-      "Moderate width with the lowest low corner, which keeps a bass or kick the most centred of the 245F settings.",
+      "Moderate width with the low corner at its lowest, which keeps the low end closer to the centre than the factory corners: for bass-heavy sources.",
       PresetCircuit::phaseNetwork245F,
       presetDefaults::width, presetDefaults::range, presetDefaults::gain, 5.0f, 0.0f, 7.5f, presetDefaults::off, presetDefaults::on },
 
