@@ -25,6 +25,9 @@ if (VORN_USE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER
         get_filename_component (vorn_repository_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
         # The launcher is one program, a script in the build folder that sets ccache's options:
         # JUCE 8 hands the launcher on to the build of its own tool as a single word.
+        # The fuzzing build's coverage ignore list is named by an absolute path, which ccache does
+        # not make relative: the option is left out of the hash (CMakeLists.txt puts the list's
+        # contents into a definition instead).
         # hash_dir is off: the sanitizer builds carry debug information, whose compile folder
         # would otherwise keep a second clone from the first clone's objects (an object from
         # another clone names that clone's folder in its debug information, which only a
@@ -33,7 +36,8 @@ if (VORN_USE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER
         file (WRITE "${vorn_launcher}"
             "#!/bin/sh\n"
             "CCACHE_BASEDIR='${vorn_repository_root}' CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE='${VORN_CCACHE_SIZE}'\n"
-            "export CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_MAXSIZE\n"
+            "CCACHE_IGNOREOPTIONS='-fsanitize-coverage-ignorelist=*'\n"
+            "export CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_MAXSIZE CCACHE_IGNOREOPTIONS\n"
             "exec '${VORN_CCACHE_PROGRAM}' \"$@\"\n")
         file (CHMOD "${vorn_launcher}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
         set (CMAKE_C_COMPILER_LAUNCHER "${vorn_launcher}")
