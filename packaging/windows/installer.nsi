@@ -7,13 +7,13 @@
 ; (C:\Program Files\Common Files\VST3), the factory presets into the shared preset folder of
 ; VST3 hosts (C:\ProgramData\VST3 Presets\VORN Audio Lab\VORN Tevran Stereo), and an
 ; uninstaller with the licence into C:\Program Files\VORN Audio Lab\VORN Tevran Stereo,
-; registered under "Apps & features".
+; registered under "Apps & features". "setup.exe /S" installs silently, "uninstall.exe /S" removes
+; silently.
 ;
 ; With -DPRESETS=FILE, FILE is an NSIS header that scripts/release.sh writes from the preset files
 ; it ships: the macros InstallFactoryPresets and RemoveFactoryPresets, which name every file, so
 ; that the uninstaller removes those files and nothing else of that folder (it is shared with the
 ; presets users save themselves).
-; "setup.exe /S" installs silently, "uninstall.exe /S" removes silently.
 ;
 ; The installer is a 64-bit program, like the plug-in it carries: 32-bit Windows refuses to start
 ; it, and everything it writes goes into the 64-bit views of the file system and the registry.
@@ -87,7 +87,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}, GNU General Public Li
 !insertmacro MUI_LANGUAGE "English"
 
 ; A 64-bit installer already works in the 64-bit registry view; said here so that no change of
-; target can move the entry into the 32-bit one unnoticed.
+; target can move the entry into the 32-bit one unnoticed. The shell folders are those of all
+; users, so that $APPDATA is C:\ProgramData, where the shared presets go.
 Function .onInit
   SetRegView 64
   SetShellVarContext all
