@@ -28,6 +28,9 @@ if (VORN_USE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER
         # The fuzzing build's coverage ignore list is named by an absolute path, which ccache does
         # not make relative: the option is left out of the hash (CMakeLists.txt puts the list's
         # contents into a definition instead).
+        # time_macros: JUCE's juce_core stamps its compilation time into Time::getCompilationDate
+        # (__DATE__, __TIME__), which ccache would otherwise never cache; the plug-in does not
+        # read that time, and a cached juce_core keeps the time of its first compile.
         # hash_dir is off: the sanitizer builds carry debug information, whose compile folder
         # would otherwise keep a second clone from the first clone's objects (an object from
         # another clone names that clone's folder in its debug information, which only a
@@ -36,8 +39,8 @@ if (VORN_USE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER
         file (WRITE "${vorn_launcher}"
             "#!/bin/sh\n"
             "CCACHE_BASEDIR='${vorn_repository_root}' CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE='${VORN_CCACHE_SIZE}'\n"
-            "CCACHE_IGNOREOPTIONS='-fsanitize-coverage-ignorelist=*'\n"
-            "export CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_MAXSIZE CCACHE_IGNOREOPTIONS\n"
+            "CCACHE_IGNOREOPTIONS='-fsanitize-coverage-ignorelist=*' CCACHE_SLOPPINESS=time_macros\n"
+            "export CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_MAXSIZE CCACHE_IGNOREOPTIONS CCACHE_SLOPPINESS\n"
             "exec '${VORN_CCACHE_PROGRAM}' \"$@\"\n")
         file (CHMOD "${vorn_launcher}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
         set (CMAKE_C_COMPILER_LAUNCHER "${vorn_launcher}")
