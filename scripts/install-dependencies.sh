@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those that are missing.
 # Usage: scripts/install-dependencies.sh [build] [test] [bench] [sanitize] [display] [windows]
-#                                       [release] [release-test]
+#                                       [manual] [release] [release-test]
 set -euo pipefail
 
 groups=("$@")
@@ -36,6 +36,10 @@ for group in "${groups[@]}"; do
             # Python to read the module's version resource back.
             packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                        mingw-w64-tools libz-mingw-w64-dev dpkg-dev wine64 icoutils python3) ;;
+        manual)
+            # What makes the manual: cmark-gfm turns its Markdown into HTML, Chromium prints the
+            # page to PDF, Python runs the script between them (scripts/manual.sh).
+            packages+=(cmark-gfm chromium python3 fonts-dejavu-core) ;;
         release)
             # What packs the release: NSIS for the Windows installer, zip, dpkg's tools that
             # compute the package's Depends and write its control file, and what signs it when
@@ -45,8 +49,10 @@ for group in "${groups[@]}"; do
             # What checks the release as users meet it: lintian; unzip; 64-bit Wine (everything
             # Windows that ships is 64-bit, so no build machine needs to run 32-bit programs);
             # wrestool for the installer's version information; openssl, gpg and osslsigncode for
-            # the signing tests with throwaway keys.
-            packages+=(lintian unzip wine64 icoutils python3 lilv-utils openssl gnupg osslsigncode) ;;
+            # the signing tests with throwaway keys; and for the manual as readers meet it,
+            # Chromium driven by Selenium, and poppler's pdfinfo and pdftotext for the PDF.
+            packages+=(lintian unzip wine64 icoutils python3 lilv-utils openssl gnupg osslsigncode
+                       chromium chromium-driver python3-selenium poppler-utils) ;;
         *)
             echo "unknown package group: $group" >&2
             exit 2 ;;

@@ -9,6 +9,9 @@
 #   SHA256SUMS                                         checksums of all of the above
 #   SHA256SUMS.asc                                     their OpenPGP signature (with the vendor's key)
 #
+# The installer, the zip, the .deb and the tarball carry the user's manual (HTML and PDF), made by
+# scripts/manual.sh from the release's Linux plug-in and its factory presets.
+#
 # VERSION is the CMake project version. The Linux modules are built against JUCE 8 (a source tree
 # named by VORN_JUCE_SOURCE_DIR, else the archive ../shared/juce/JUCE-8.0.12.tar.xz or the one
 # VORN_JUCE8_ARCHIVE names, unpacked into build-juce8-src/); the Windows module with mingw-w64
@@ -150,6 +153,11 @@ else
     # The presets come from the table through the built plug-in, and go into the LV2 bundle too.
     cmake --build "$linux_build" --target VornTevranStereo_VST3 VornTevranStereo_LV2 VornTevranStereo_Presets --parallel "$(nproc)"
 
+    # The manual's pictures and figures come from the plug-in that ships.
+    echo "== The user's manual, from the Linux plug-in"
+    scripts/manual.sh --plugin "$linux_build/VornTevranStereo_artefacts/Release/VST3/VORN Tevran Stereo.vst3" \
+        --presets "$linux_build/presets" --output "$linux_build/manual"
+
     echo "== Windows module: mingw-w64, Debian's JUCE 7.0.5"
     VORN_WINDOWS_BUILD_DIR="$windows_build" scripts/build-windows.sh -DVORN_BUILD_WINDOWS_TESTS=OFF
 fi
@@ -172,6 +180,13 @@ cp -a "$windows_build/VornTevranStereo_artefacts/Release/VST3/$name.vst3" "$stag
 [ -f "$linux_build/presets/written.stamp" ] || fail "$linux_build made no factory presets (configuring it needs the VST3 SDK archive, see cmake/FactoryPresets.cmake)"
 mkdir -p "$stage/presets"
 cp -a "$linux_build/presets/vst3/." "$stage/presets/"
+# The user's manual, the same two files in every artefact.
+manual_files=(VORN-Tevran-Stereo-Manual.html VORN-Tevran-Stereo-Manual.pdf)
+mkdir -p "$stage/manual"
+for file in "${manual_files[@]}"; do
+    [ -f "$linux_build/manual/$file" ] || fail "$linux_build/manual/$file is missing (scripts/manual.sh makes it)"
+    cp "$linux_build/manual/$file" "$stage/manual/"
+done
 
 # Stripped modules; their symbol tables go into the symbols archive, which a debugger finds
 # through the debug link left in each module.
@@ -194,8 +209,8 @@ if [ $sign_windows -eq 1 ]; then
 fi
 
 # Files and folders as an installed copy should have them, whatever this checkout's umask was.
-find "$stage/linux" "$stage/windows" "$stage/presets" -type d -exec chmod 0755 {} +
-find "$stage/linux" "$stage/windows" "$stage/presets" -type f -exec chmod 0644 {} +
+find "$stage/linux" "$stage/windows" "$stage/presets" "$stage/manual" -type d -exec chmod 0755 {} +
+find "$stage/linux" "$stage/windows" "$stage/presets" "$stage/manual" -type f -exec chmod 0644 {} +
 
 # Reproducible archives: sorted names, root as owner, the commit's time.
 # The archive's path is absolute.
@@ -215,9 +230,10 @@ windows_zip="$stage/windows-zip"
 mkdir -p "$windows_zip"
 cp -a "$stage/windows/$name.vst3" "$windows_zip/"
 cp -a "$stage/presets" "$windows_zip/Presets"
+cp -a "$stage/manual/." "$windows_zip/"
 sed "s/@VERSION@/$version/g" packaging/windows/README.txt | sed 's/$/\r/' > "$windows_zip/README.txt"
 sed 's/$/\r/' LICENSE > "$windows_zip/LICENSE.txt"
-pack_zip "$out/$base-windows-x64.zip" "$windows_zip" "$name.vst3" Presets README.txt LICENSE.txt
+pack_zip "$out/$base-windows-x64.zip" "$windows_zip" "$name.vst3" Presets "${manual_files[@]}" README.txt LICENSE.txt
 
 echo "== Windows installer"
 # NSIS stores each file's time with it: with the commit's time on every file it takes in, the
@@ -227,6 +243,7 @@ installer_inputs="$stage/windows-installer"
 mkdir -p "$installer_inputs"
 cp -a "$stage/windows/$name.vst3" "$installer_inputs/"
 cp -a "$stage/presets" "$installer_inputs/Presets"
+cp -a "$stage/manual" "$installer_inputs/manual"
 cp LICENSE "$installer_inputs/LICENSE"
 find "$installer_inputs" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 # The installer names each preset file, so that its uninstaller removes exactly those: NSIS macros
@@ -254,6 +271,7 @@ makensis -V2 -INPUTCHARSET UTF8 \
     "-DBUNDLE_DIR=$installer_inputs/$name.vst3" \
     "-DLICENSE_FILE=$installer_inputs/LICENSE" \
     "-DPRESETS=$installer_inputs/presets.nsh" \
+    "-DMANUAL_DIR=$installer_inputs/manual" \
     "-DOUTPUT_FILE=$out/$base-windows-x64-setup.exe" \
     "${sign_installer[@]}" \
     packaging/windows/installer.nsi
@@ -263,6 +281,7 @@ linux_tar="$stage/$base-linux-x86_64"
 mkdir -p "$linux_tar"
 cp -a "$stage/linux/$name.vst3" "$stage/linux/$name.lv2" "$linux_tar/"
 cp -a "$stage/presets" "$linux_tar/Presets"
+cp -a "$stage/manual/." "$linux_tar/"
 install -m 0755 packaging/linux/install.sh "$linux_tar/install.sh"
 sed "s/@VERSION@/$version/g" packaging/linux/README.txt > "$linux_tar/README.txt"
 cp LICENSE "$linux_tar/LICENSE"
@@ -270,7 +289,7 @@ find "$linux_tar" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 pack_tar "$out/$base-linux-x86_64.tar.gz" "$stage" "$base-linux-x86_64"
 
 echo "== Debian package"
-packaging/debian/build-deb.sh "$version" "$stage/linux" "$stage/presets" "$stage/deb" "$out"
+packaging/debian/build-deb.sh "$version" "$stage/linux" "$stage/presets" "$stage/manual" "$stage/deb" "$out"
 
 pack_tar "$out/$base-symbols.tar.gz" "$stage/symbols" linux windows
 

@@ -3,14 +3,15 @@
 # from dpkg-shlibdeps (the libraries the modules link and the package versions that provide
 # them), the control file from dpkg-gencontrol. Called by scripts/release.sh.
 #
-# Usage: packaging/debian/build-deb.sh VERSION BUNDLES_DIR PRESETS_DIR WORK_DIR OUTPUT_DIR
+# Usage: packaging/debian/build-deb.sh VERSION BUNDLES_DIR PRESETS_DIR MANUAL_DIR WORK_DIR OUTPUT_DIR
 #   BUNDLES_DIR holds "VORN Tevran Stereo.vst3" and "VORN Tevran Stereo.lv2"; PRESETS_DIR the
 #   factory presets (.vstpreset), which go where VST3 hosts look for shared factory presets;
-#   WORK_DIR is made afresh; the package lands in OUTPUT_DIR.
+#   MANUAL_DIR the user's manual (HTML and PDF), which goes into the package's documentation
+#   folder; WORK_DIR is made afresh; the package lands in OUTPUT_DIR.
 set -euo pipefail
 
-[ $# -eq 5 ] || { sed -n '6,9p' "$0" >&2; exit 2; }
-version=$1 bundles=$2 presets=$3 work=$4 output=$5
+[ $# -eq 6 ] || { sed -n '6,11p' "$0" >&2; exit 2; }
+version=$1 bundles=$2 presets=$3 manual=$4 work=$5 output=$6
 here=$(cd "$(dirname "$0")" && pwd)
 package=vorn-tevran-stereo
 name="VORN Tevran Stereo"
@@ -32,6 +33,7 @@ cp -a "$bundles/$name.vst3" "$root/usr/lib/vst3/"
 cp -a "$bundles/$name.lv2" "$root/usr/lib/lv2/"
 cp -a "$presets/." "$presets_dir/"
 install -m 0644 "$here/copyright" "$doc/copyright"
+install -m 0644 "$manual"/VORN-Tevran-Stereo-Manual.html "$manual"/VORN-Tevran-Stereo-Manual.pdf "$doc/"
 gzip -9n < "$here/changelog" > "$doc/changelog.gz"
 chmod 0644 "$doc/changelog.gz"
 install -m 0644 "$here/lintian-overrides" "$root/usr/share/lintian/overrides/$package"

@@ -10,6 +10,10 @@
 ; registered under "Apps & features". "setup.exe /S" installs silently, "uninstall.exe /S" removes
 ; silently.
 ;
+; With -DMANUAL_DIR=FOLDER, the user's manual in FOLDER (VORN-Tevran-Stereo-Manual.html and .pdf)
+; goes beside the uninstaller, with the Start menu entry "VORN Tevran Stereo Manual" (for all
+; users), which opens the HTML page; the uninstaller removes both.
+;
 ; With -DPRESETS=FILE, FILE is an NSIS header that scripts/release.sh writes from the preset files
 ; it ships: the macros InstallFactoryPresets and RemoveFactoryPresets, which name every file, so
 ; that the uninstaller removes those files and nothing else of that folder (it is shared with the
@@ -40,6 +44,8 @@ Target amd64-unicode
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VORN Tevran Stereo"
 ; With the shell folders of all users, $APPDATA is C:\ProgramData.
 !define PRESETS_FOLDER "$APPDATA\VST3 Presets\${PUBLISHER}\${PRODUCT}"
+!define MANUAL "VORN-Tevran-Stereo-Manual"
+!define MANUAL_LINK "$SMPROGRAMS\${PRODUCT} Manual.lnk"
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
@@ -121,6 +127,11 @@ Section "Install"
   SetOutPath "$INSTDIR"
   File "/oname=LICENSE.txt" "${LICENSE_FILE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+!ifdef MANUAL_DIR
+  File "${MANUAL_DIR}/${MANUAL}.html"
+  File "${MANUAL_DIR}/${MANUAL}.pdf"
+  CreateShortCut "${MANUAL_LINK}" "$INSTDIR\${MANUAL}.html" "" "" "" SW_SHOWNORMAL "" "${PRODUCT} ${VERSION}: the user's manual"
+!endif
 
   ${GetSize} "$COMMONFILES64\VST3\${BUNDLE}" "/S=0K" $0 $1 $2
   ${GetSize} "$INSTDIR" "/S=0K" $3 $1 $2
@@ -144,6 +155,9 @@ Section "Uninstall"
   RMDir /r "$COMMONFILES64\VST3\${BUNDLE}"
   ; Our preset files by name; the folder only when nothing else is left in it.
   !insertmacro RemoveFactoryPresets
+  Delete "${MANUAL_LINK}"
+  Delete "$INSTDIR\${MANUAL}.html"
+  Delete "$INSTDIR\${MANUAL}.pdf"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

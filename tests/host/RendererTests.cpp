@@ -154,6 +154,59 @@ TEST_F (Renderer, StatesAndTheLegacyCircuit)
     EXPECT_TRUE (file ("legacy.png").existsAsFile());
 }
 
+TEST_F (Renderer, DescribeGivesWhatTheHostSeesInThePluginsOwnTexts)
+{
+    // A state of the earlier circuit with one changed setting: the description follows it.
+    juce::MemoryBlock legacy;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<VORN_TEVRAN_STEREO><PARAM id=\"width\" value=\"50\"/></VORN_TEVRAN_STEREO>"), legacy);
+    file ("legacy.state").replaceWithData (legacy.getData(), legacy.getSize());
+
+    for (const bool withLegacyState : { false, true })
+    {
+        juce::StringArray args { "--no-render", "--describe", "host.json" };
+        if (withLegacyState)
+            args.addArray ({ "--load-state", "legacy.state" });
+        const auto run = runRenderer (args, directory);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto json = juce::JSON::parse (file ("host.json"));
+        EXPECT_EQ (json["name"].toString(), "VORN Tevran Stereo");
+        EXPECT_EQ (json["vendor"].toString(), "VORN Audio Lab");
+        EXPECT_EQ (json["version"].toString(), VORN_PROJECT_VERSION);
+        EXPECT_EQ ((int) json["latencySamples"], 60);
+        EXPECT_EQ (json["circuit"].toString(), withLegacyState ? "legacy" : "245F");
+
+        struct Expected { const char* id; const char* name; const char* label; const char* minimum; const char* maximum; const char* defaultText; };
+        const Expected table[] = {
+            { "width", "Width", "%", "0.0", "150.0", "100.0" },
+            { "range", "Range", "Hz", "300", "1400", "630" },
+            { "gain", "Gain", "", "0.00", "10.00", "3.58" },
+            { "separation", "Separation", "%", "0.0", "100.0", "80.0" },
+            { "low", "Low Dimension", "Hz", "124.5", "1539.2", "171.9" },
+            { "high", "High Dimension", "Hz", "1245.0", "15392.2", "4007.4" },
+            { "mono", "Mono", "", "Off", "On", "Off" },
+            { "headroom", "Analog Headroom", "", "Off", "On", "On" },
+        };
+        const auto* parameters = json["parameters"].getArray();
+        ASSERT_NE (parameters, nullptr);
+        ASSERT_EQ (parameters->size(), (int) std::size (table));
+        for (int i = 0; i < parameters->size(); ++i)
+        {
+            const auto& p = parameters->getReference (i);
+            const auto& e = table[i];
+            SCOPED_TRACE (e.id);
+            EXPECT_EQ (p["id"].toString(), e.id);
+            EXPECT_EQ (p["name"].toString(), e.name);
+            EXPECT_EQ (p["label"].toString(), e.label);
+            EXPECT_EQ (p["minimum"].toString(), e.minimum);
+            EXPECT_EQ (p["maximum"].toString(), e.maximum);
+            EXPECT_EQ (p["default"].toString(), e.defaultText);
+            const bool changed = withLegacyState && juce::String (e.id) == "width";
+            EXPECT_EQ (p["value"].toString(), changed ? "50.0" : e.defaultText);
+        }
+    }
+}
+
 TEST_F (Renderer, ReferenceRendersThroughTheModuleAreBitIdentical)
 {
     // The module's sound as a user renders it, pinned to the sample bits: the demo signal through

@@ -45,6 +45,10 @@ LV2_MODULE = NAME + ".lv2/lib" + NAME + ".so"
 
 PRESET_FILES = sorted(f for f in os.listdir(os.path.join(BUILT_PRESETS, "vst3")) if f.endswith(".vstpreset"))
 LV2_PRESET_FILES = sorted(f for f in os.listdir(os.path.join(BUILT_PRESETS, "lv2")) if f.endswith(".ttl") and f != "manifest.ttl")
+# The user's manual, the same two files in every artefact (the installer puts them beside its
+# uninstaller).
+MANUAL = ["VORN-Tevran-Stereo-Manual.html", "VORN-Tevran-Stereo-Manual.pdf"]
+DOC = "usr/share/doc/vorn-tevran-stereo/"
 # Where VST3 hosts look for a plug-in's factory presets, below their presets folder.
 PRESETS_BELOW = VENDOR + "/" + NAME + "/"
 
@@ -53,15 +57,15 @@ PRESETS_BELOW = VENDOR + "/" + NAME + "/"
 LINUX_VST3_FILES = [VST3_LINUX, NAME + ".vst3/Contents/Resources/moduleinfo.json"]
 LV2_FILES = ([LV2_MODULE] + [NAME + ".lv2/" + ttl for ttl in ("manifest.ttl", "dsp.ttl", "ui.ttl")]
              + [NAME + ".lv2/presets/" + ttl for ttl in LV2_PRESET_FILES])
-EXPECTED_ZIP = sorted([VST3_WINDOWS, "README.txt", "LICENSE.txt"] + ["Presets/" + f for f in PRESET_FILES])
+EXPECTED_ZIP = sorted([VST3_WINDOWS, "README.txt", "LICENSE.txt"] + MANUAL + ["Presets/" + f for f in PRESET_FILES])
 EXPECTED_TAR = sorted(TAR_TOP + "/" + f for f in LINUX_VST3_FILES + LV2_FILES + ["install.sh", "README.txt", "LICENSE"]
-                      + ["Presets/" + f for f in PRESET_FILES])
+                      + MANUAL + ["Presets/" + f for f in PRESET_FILES])
 EXPECTED_DEB = sorted(
     ["usr/lib/vst3/" + f for f in LINUX_VST3_FILES]
     + ["usr/lib/lv2/" + f for f in LV2_FILES]
     + ["usr/share/vst3/presets/" + PRESETS_BELOW + f for f in PRESET_FILES]
-    + ["usr/share/doc/vorn-tevran-stereo/copyright", "usr/share/doc/vorn-tevran-stereo/changelog.gz",
-       "usr/share/lintian/overrides/vorn-tevran-stereo"])
+    + [DOC + "copyright", DOC + "changelog.gz", "usr/share/lintian/overrides/vorn-tevran-stereo"]
+    + [DOC + f for f in MANUAL])
 EXPECTED_SYMBOLS = sorted(["linux/%s.vst3.so.debug" % NAME, "linux/%s.lv2.so.debug" % NAME, "windows/%s.vst3.debug" % NAME])
 
 failures = []
@@ -183,6 +187,13 @@ def contents():
             built = open(os.path.join(BUILT_PRESETS, "lv2", ttl), "rb").read()
             expect(open(os.path.join(root, NAME + ".lv2", "presets", ttl), "rb").read() == built,
                    "%s: presets/%s is the built LV2 preset" % (root, ttl))
+
+    # One manual: the zip's, the tarball's and the package's are the same files, and not empty.
+    for manual in MANUAL:
+        copies = [unpacked("zip", manual), unpacked("tar", TAR_TOP, manual), unpacked("deb", DOC + manual)]
+        data = [open(c, "rb").read() if os.path.isfile(c) else b"" for c in copies]
+        expect(len(data[0]) > 10000 and data[1] == data[0] and data[2] == data[0],
+               "%s: the same in the zip, the tarball and the package (%s bytes)" % (manual, [len(d) for d in data]))
     return finish("contents")
 
 

@@ -1,5 +1,5 @@
 # What the release test scripts share: checks that count and report, and small predicates.
-# Sourced by linux.sh and windows.sh.
+# Sourced by linux.sh, windows.sh and signing.sh.
 
 checks=0
 failures=0
@@ -38,3 +38,7 @@ check_validator_log() {
     expect "both classes say version $VERSION" [ "$(grep -c -x "$(printf '\t')version = $VERSION" <(tr -d '\r' < "$log"))" -eq 2 ]
     expect "the factory's vendor is VORN Audio Lab" grep -q "vendor = VORN Audio Lab" "$log"
 }
+
+# Wine makes menu entries of this machine's desktop from the Start menu entries an installer
+# writes; the tests keep the machine's own menus as they are.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"

@@ -6,13 +6,15 @@
 #   reference        the Linux module of the same JUCE renders the reference audio and states
 #   install          a fresh 64-bit prefix; the installer runs silently; the bundle lands in
 #                    C:\Program Files\Common Files\VST3, the presets in C:\ProgramData\VST3 Presets,
-#                    identical to the zip's
+#                    the manual beside the uninstaller, identical to the zip's, with its Start
+#                    menu entry
 #   check GROUP      the Windows module checks on the installed copy (back: the Linux module
 #                    loads the states the installed copy saved; presets: the installed copy loads
 #                    the presets the installer put in place)
 #   uninstall_entry  the "Apps & features" entry in the 64-bit registry, field by field
 #   reinstall        installing over a (changed) earlier copy replaces it cleanly
-#   uninstall        the quiet uninstaller removes our files and entry and nothing else (another
+#   uninstall        the quiet uninstaller removes our files, entry and Start menu entry and
+#                    nothing else (another
 #                    vendor's plug-in, a user's own preset in our preset folder)
 #
 # Environment (set by the CTest project): DIST_DIR, VERSION, WORK, WINDOWS_CHECKER,
@@ -35,6 +37,8 @@ installed_module='C:\Program Files\Common Files\VST3\VORN Tevran Stereo.vst3\Con
 # The shared factory preset folder of VST3 hosts, for all users.
 presets_folder="$WINEPREFIX/drive_c/ProgramData/VST3 Presets/VORN Audio Lab/$name"
 installed_presets='C:\ProgramData\VST3 Presets\VORN Audio Lab\VORN Tevran Stereo'
+# The manual's entry in the Start menu of all users.
+manual_link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/VORN Tevran Stereo Manual.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VORN Tevran Stereo'
 
 source "$(dirname "$0")/common.sh"
@@ -110,6 +114,12 @@ case "$step" in
         expect "the uninstaller is in our own folder" [ -f "$own_folder/$name/uninstall.exe" ]
         expect "the uninstaller is a 64-bit program too" [ "$(pe_file machine "$own_folder/$name/uninstall.exe")" = "x86-64 (PE32+)" ]
         expect "the licence is beside it" cmp -s <(tr -d '\r' < "$own_folder/$name/LICENSE.txt") <(tr -d '\r' < "$zip_dir/LICENSE.txt")
+        for manual in VORN-Tevran-Stereo-Manual.html VORN-Tevran-Stereo-Manual.pdf; do
+            expect "the manual $manual is beside it, the zip's" cmp -s "$own_folder/$name/$manual" "$zip_dir/$manual"
+        done
+        expect "the Start menu has the entry 'VORN Tevran Stereo Manual'" [ -f "$manual_link" ]
+        expect "which opens the installed manual" grep -q "VORN-Tevran-Stereo-Manual.html" \
+            <(strings -a "$manual_link"; strings -a -el "$manual_link")
         finish windows.install ;;
 
     check)
@@ -178,7 +188,8 @@ EOF
         echo "  uninstaller exit code: $status"
         expect "the quiet uninstall succeeds" [ "$status" -eq 0 ]
         expect "our bundle is gone" [ ! -e "$bundle" ]
-        expect "our own folder is gone" [ ! -e "$own_folder" ]
+        expect "our own folder is gone, the manual with it" [ ! -e "$own_folder" ]
+        expect "the manual's Start menu entry is gone" [ ! -e "$manual_link" ]
         expect "no file of ours is left anywhere" [ -z "$(find "$WINEPREFIX/drive_c" -iname '*tevran*' ! -path "$presets_folder" -print -quit)" ]
         expect "the user's own preset stays" [ "$(cat "$presets_folder/My Own Preset.vstpreset" 2>/dev/null)" = "a user's own preset" ]
         expect "and is all that is left in the preset folder" [ "$(ls "$presets_folder" | wc -l)" -eq 1 ]

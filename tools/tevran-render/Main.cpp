@@ -33,7 +33,7 @@ namespace
         juce::File input, output { juce::File::getCurrentWorkingDirectory().getChildFile ("tevran-render.wav") };
         juce::File plugin { juce::String (VORN_DEFAULT_PLUGIN) };
         std::vector<std::pair<juce::String, float>> settings;
-        juce::File loadState, saveState, plot, screenshot;
+        juce::File loadState, saveState, plot, screenshot, describe;
         juce::String preset;
         bool bypass = false, keepLatency = false, render = true, quiet = false;
         int blockSize = 512, bits = 24;
@@ -65,6 +65,9 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
   --plot FILE.png         draw the magnitude of left and right and their phase difference,
                           measured from the module's own impulse response
   --screenshot FILE.png   save a picture of the plug-in's own window (needs a display)
+  --describe FILE.json    write what the host sees as JSON: name, vendor, version, latency,
+                          circuit, and each parameter's name, unit, range, default and value
+                          as the plug-in gives them as text
   --scale F               with --screenshot: the content scale the host asks of the window,
                           as on a high-density screen, from 1 to 4 (default 1)
   --no-render             load, apply settings, report, plot or save, but render no audio
@@ -203,6 +206,8 @@ samples that are not numbers (NaN or infinite), as the report says.
                 options.plot = nextFile();
             else if (is (nullptr, "--screenshot"))
                 options.screenshot = nextFile();
+            else if (is (nullptr, "--describe"))
+                options.describe = nextFile();
             else if (is (nullptr, "--scale"))
             {
                 const auto text = next();
@@ -361,6 +366,41 @@ samples that are not numbers (NaN or infinite), as the report says.
 
         for (auto* parameter : plugin.getParameters())
             out << "  " << juce::String (parameter->getName (64)).paddedRight (' ', 18) << parameterText (*parameter) << "\n";
+    }
+
+    /** What the host sees, as JSON, every text as the plug-in gives it: the manual is made from
+        this, so that no figure in it is written twice. */
+    juce::String hostViewJson (host::HostSession& session)
+    {
+        const auto& description = session.description();
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("name", description.name);
+        root->setProperty ("vendor", description.manufacturerName);
+        root->setProperty ("version", description.version);
+        root->setProperty ("category", description.category);
+        root->setProperty ("format", description.pluginFormatName);
+        root->setProperty ("latencySamples", session.latencySamples());
+        root->setProperty ("circuit", runsLegacyCircuit (session) ? "legacy" : "245F");
+
+        juce::Array<juce::var> list;
+        for (const auto& range : parameterRanges)
+        {
+            auto* parameter = session.parameter (range.id);
+            if (parameter == nullptr)
+                continue;
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("id", range.id);
+            entry->setProperty ("name", parameter->getName (64));
+            entry->setProperty ("label", parameter->getLabel());
+            entry->setProperty ("switch", range.isSwitch);
+            entry->setProperty ("minimum", parameter->getText (0.0f, 64));
+            entry->setProperty ("maximum", parameter->getText (1.0f, 64));
+            entry->setProperty ("default", parameter->getText (parameter->getDefaultValue(), 64));
+            entry->setProperty ("value", parameter->getCurrentValueAsText());
+            list.add (juce::var (entry));
+        }
+        root->setProperty ("parameters", list);
+        return juce::JSON::toString (juce::var (root));
     }
 
     juce::String settingsLine (host::HostSession& session, bool legacy)
@@ -574,6 +614,13 @@ samples that are not numbers (NaN or infinite), as the report says.
             std::cout << "  Samples that are not numbers (NaN or infinite): input " << describe (inputNonFinite, input.getNumChannels())
                       << "; output " << describe (outputNonFinite, 2) << "\n";
             renderHeldNonFinite = inputNonFinite.count > 0 || outputNonFinite.count > 0;
+        }
+
+        if (options.describe != juce::File())
+        {
+            const auto json = hostViewJson (*session);
+            writeAtomically (options.describe, [&json] (std::unique_ptr<juce::FileOutputStream> stream)
+                             { return stream->writeText (json + "\n", false, false, "\n"); });
         }
 
         if (options.plot != juce::File())
