@@ -14,8 +14,8 @@
 #   uninstall_entry  the "Apps & features" entry in the 64-bit registry, field by field
 #   reinstall        installing over a (changed) earlier copy replaces it cleanly
 #   uninstall        the quiet uninstaller removes our files, entry and Start menu entry and
-#                    nothing else (another
-#                    vendor's plug-in, a user's own preset in our preset folder)
+#                    nothing else (another vendor's plug-in, a user's own preset in our preset
+#                    folder)
 #
 # Environment (set by the CTest project): DIST_DIR, VERSION, WORK, WINDOWS_CHECKER,
 # NATIVE_CHECKER, LINUX_REFERENCE_MODULE, WINDOWS_VALIDATOR.
