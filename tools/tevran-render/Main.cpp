@@ -65,11 +65,11 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
   --plot FILE.png         draw the magnitude of left and right and their phase difference,
                           measured from the module's own impulse response
   --screenshot FILE.png   save a picture of the plug-in's own window (needs a display)
+  --scale F               with --screenshot: the content scale the host asks of the window,
+                          as on a high-density screen, from 1 to 4 (default 1)
   --describe FILE.json    write what the host sees as JSON: name, vendor, version, latency,
                           circuit, and each parameter's name, unit, range, default and value
                           as the plug-in gives them as text
-  --scale F               with --screenshot: the content scale the host asks of the window,
-                          as on a high-density screen, from 1 to 4 (default 1)
   --no-render             load, apply settings, report, plot or save, but render no audio
   -q, --quiet             no progress output
   -h, --help              this text
