@@ -7,6 +7,11 @@ modules carry no symbols.
                           SHA256SUMS; every archive's exact file list
   artefacts.py versions   every artefact and module says $VERSION, and they agree with each other
   artefacts.py stripped   the shipped modules are stripped; the symbols archive fits them
+  artefacts.py manual_browser
+                          the zip's manual in headless Chromium (driven by Selenium): every picture
+                          decodes, the console shows no error, every link leads somewhere that exists
+  artefacts.py manual_pdf the zip's manual as a PDF: A4 pages, and its text names every control,
+                          every factory preset and the release's version
 
 Environment: DIST_DIR, VERSION, WORK, BUILT_PRESETS (set by the CTest project).
 """
@@ -20,7 +25,9 @@ import shutil
 import subprocess
 import sys
 import tarfile
+import tempfile
 import zipfile
+from pathlib import Path
 
 DIST = os.environ["DIST_DIR"]
 # The factory presets the release's Linux build made from the table, which every artefact carries.
@@ -49,6 +56,12 @@ LV2_PRESET_FILES = sorted(f for f in os.listdir(os.path.join(BUILT_PRESETS, "lv2
 # uninstaller).
 MANUAL = ["VORN-Tevran-Stereo-Manual.html", "VORN-Tevran-Stereo-Manual.pdf"]
 DOC = "usr/share/doc/vorn-tevran-stereo/"
+HTML = Path(UNPACKED) / "zip" / MANUAL[0]
+PDF = Path(UNPACKED) / "zip" / MANUAL[1]
+# Every control of both arrangements, as the panel labels it and as the host names it.
+CONTROLS = ["GAIN", "SEPARATION", "LOW DIMENSION", "HIGH DIMENSION", "ANALOG HEADROOM", "MONO", "WIDTH", "RANGE",
+            "Use 245F circuit", "Gain", "Separation", "Low Dimension", "High Dimension", "Analog Headroom", "Mono",
+            "Width", "Range"]
 # Where VST3 hosts look for a plug-in's factory presets, below their presets folder.
 PRESETS_BELOW = VENDOR + "/" + NAME + "/"
 
@@ -322,8 +335,91 @@ def stripped():
     return finish("stripped")
 
 
+# -------------------------------------------------------------------------------------------------
+# The user's manual as readers meet it, as the zip carries it (the other artefacts carry the same
+# files, see contents()).
+def preset_names():
+    """The factory presets the build made, by name, as the LV2 manifest lists them."""
+    with open(os.path.join(BUILT_PRESETS, "lv2", "manifest.ttl"), encoding="utf-8") as text:
+        manifest = text.read()
+    return [json.loads(label) for label in re.findall(r'rdfs:label ("(?:[^"\\]|\\.)*")', manifest)]
+
+
+def manual_browser():
+    # Debian's Selenium drives Debian's Chromium through Debian's chromedriver.
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for argument in ("--headless=new", "--disable-gpu", "--no-first-run", "--window-size=1280,1024"):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses to run as root with its sandbox
+    profile = tempfile.mkdtemp(prefix="manual-profile-")
+    options.add_argument("--user-data-dir=" + profile)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"), options=options)
+    try:
+        driver.get(HTML.as_uri())
+        expect(driver.execute_script("return document.readyState") == "complete", "the page loaded")
+        expect(VERSION in driver.title, "the page's title names the version (%r)" % driver.title)
+
+        pictures = driver.execute_script(
+            "return Array.from(document.images).map(i => [i.alt, i.complete, i.naturalWidth, i.naturalHeight])")
+        # Both arrangements of the panel and one plot per preset.
+        expect(len(pictures) == 2 + len(preset_names()), "%d pictures, expected %d" % (len(pictures), 2 + len(preset_names())))
+        for alt, complete, width, height in pictures:
+            expect(complete and width > 0 and height > 0, "the picture '%s' decodes (%sx%s)" % (alt, width, height))
+        panel = [p for p in pictures if p[0].startswith("The panel")]
+        expect(len(panel) == 2 and all(p[2] == 1480 and p[3] == 660 for p in panel),
+               "both panels are pictured at scale 2, 1480 x 660: %r" % panel)
+
+        links = driver.execute_script("return Array.from(document.links).map(a => a.getAttribute('href'))")
+        expect(len(links) > 10, "the page has its contents and cross references (%d links)" % len(links))
+        for href in links:
+            if href.startswith("#"):
+                found = driver.execute_script("return document.getElementById(arguments[0]) !== null", href[1:])
+                expect(found, "the link %s leads to a part of the page" % href)
+            elif re.match(r"^(https?|mailto):", href):
+                continue  # leaves the manual; nothing on this machine to check it against
+            else:
+                target = (HTML.parent / href.split("#")[0]).resolve()
+                expect(target.exists(), "the link %s leads to a file beside the page" % href)
+
+        # (A message about a picture holds the picture's whole data URI: its start says enough.)
+        errors = [entry["message"][:160] for entry in driver.get_log("browser") if entry.get("level") == "SEVERE"]
+        expect(not errors, "the console shows no error: %r" % errors)
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    return finish("manual_browser")
+
+
+def manual_pdf():
+    info = run("pdfinfo", str(PDF))
+    pages = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+    size = re.search(r"^Page size:\s+([\d.]+) x ([\d.]+) pts", info, re.M)
+    print("  %s: %d pages, %s x %s pt" % (PDF.name, pages, size.group(1), size.group(2)))
+    expect(pages >= 10, "the PDF has the manual's pages (%d)" % pages)
+    expect(abs(float(size.group(1)) - 595.3) < 1.0 and abs(float(size.group(2)) - 841.9) < 1.0, "the pages are A4")
+
+    text = run("pdftotext", "-enc", "UTF-8", str(PDF), "-")
+    # Words broken across lines by the layout read as one line here.
+    words = " ".join(text.split())
+    for name in CONTROLS:
+        expect(name in words, "the PDF names the control '%s'" % name)
+    for name in preset_names():
+        expect(name in words, "the PDF names the preset '%s'" % name)
+    expect("Version " + VERSION in words, "the PDF gives the version " + VERSION)
+    expect("60 samples" in words, "the PDF gives the latency")
+    return finish("manual_pdf")
+
+
 def main():
-    steps = {"unpack": unpack, "contents": contents, "versions": versions, "stripped": stripped}
+    steps = {"unpack": unpack, "contents": contents, "versions": versions, "stripped": stripped,
+             "manual_browser": manual_browser, "manual_pdf": manual_pdf}
     if len(sys.argv) != 2 or sys.argv[1] not in steps:
         print(__doc__)
         return 2

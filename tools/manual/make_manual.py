@@ -172,6 +172,15 @@ class Manual:
 
     def substitute(self, markdown):
         latency = int(self.host["latencySamples"])
+        simple = {
+            "name": self.host["name"], "vendor": self.host["vendor"], "version": self.host["version"],
+            "latency": str(latency), "presets": self.preset_section(), "preset-count": str(len(self.presets)),
+            "window-width": str(self.window[0]), "window-height": str(self.window[1]),
+            "lv2-uri": self.lv2_uri or "",
+            "parameter-names": ", ".join(p["name"] for p in self.host["parameters"]),
+            # Written once the headings have their anchors (html_page).
+            "contents": "{{contents}}",
+        }
 
         def value(match):
             key, _, argument = match.group(1).partition(":")
@@ -184,16 +193,7 @@ class Manual:
                 return f"{1000.0 * latency / int(argument):.2f}"
             if key == "controls" and argument in PANEL:
                 return self.controls_table(argument)
-            simple = {
-                "name": self.host["name"], "vendor": self.host["vendor"], "version": self.host["version"],
-                "latency": str(latency), "presets": self.preset_section(),
-                "preset-count": str(len(self.presets)),
-                "window-width": str(self.window[0]), "window-height": str(self.window[1]),
-                "lv2-uri": self.lv2_uri or "",
-                "parameter-names": ", ".join(p["name"] for p in self.host["parameters"]),
-                "contents": "{{contents}}",
-            }
-            if match.group(1) in simple and not argument:
+            if match.group(1) in simple:
                 return simple[match.group(1)]
             raise Failure(f"docs/manual.md: no figure of the plug-in is called {{{{{match.group(1)}}}}}")
 
