@@ -354,8 +354,9 @@ def manual_browser():
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for argument in ("--headless=new", "--disable-gpu", "--no-first-run", "--window-size=1280,1024"):
         options.add_argument(argument)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium refuses to run as root with its sandbox
+    # Without its sandbox, as the manual is printed: it opens only the manual's own page, and the
+    # sandbox needs root's consent or the kernel's user namespaces, which not every machine gives.
+    options.add_argument("--no-sandbox")
     profile = tempfile.mkdtemp(prefix="manual-profile-")
     options.add_argument("--user-data-dir=" + profile)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})

@@ -19,7 +19,6 @@ import argparse
 import base64
 import html
 import json
-import os
 import re
 import shutil
 import struct
@@ -254,8 +253,10 @@ class Manual:
             command = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-extensions",
                        f"--user-data-dir={profile}", "--no-pdf-header-footer", "--run-all-compositor-stages-before-draw",
                        f"--print-to-pdf={pdf}", page.as_uri()]
-            if os.geteuid() == 0:
-                command.insert(1, "--no-sandbox")  # Chromium refuses to run as root with its sandbox
+            # Without its sandbox: it opens only this page, written here, with no script and
+            # nothing from the network; the sandbox needs root's consent or the kernel's user
+            # namespaces, which build machines (and containers) do not all give.
+            command.insert(1, "--no-sandbox")
             run(command)
         if not pdf.is_file() or pdf.read_bytes()[:5] != b"%PDF-":
             raise Failure("Chromium printed no PDF")
