@@ -1,8 +1,12 @@
+#include "ReferenceRender.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+
+#include <cstring>
 
 namespace
 {
@@ -16,6 +20,9 @@ namespace
 // message manager, and JUCE expects it to outlive everything made in the tests.
 int main (int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp (argv[1], vorn::test::referenceRenderOption) == 0)
+        return vorn::test::renderReference (argc - 1, argv + 1);
+
     ::testing::InitGoogleTest (&argc, argv);
     XSetErrorHandler (ignoreXErrors);
     juce::ScopedJuceInitialiser_GUI juce;

@@ -42,7 +42,8 @@ namespace
     }
 
     /** Renders through the plug-in's processor in another process that links the same shared
-        code as the module: the reference for the hosted module. */
+        code as the module (the in-process test program, asked to render): the reference for the
+        hosted module. */
     juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input, double rate, int blockSize,
                                               const juce::MemoryBlock* state, bool bypassed)
     {
@@ -56,7 +57,7 @@ namespace
             stateFile.getFile().replaceWithData (state->getData(), state->getSize());
 
         juce::ChildProcess child;
-        const juce::StringArray args { referenceRenderer.getFullPathName(), inputFile.getFile().getFullPathName(),
+        const juce::StringArray args { referenceRenderer.getFullPathName(), "--reference-render", inputFile.getFile().getFullPathName(),
                                        outputFile.getFile().getFullPathName(), juce::String (input.getNumChannels()),
                                        juce::String (rate), juce::String (blockSize),
                                        state != nullptr ? stateFile.getFile().getFullPathName() : juce::String ("-"),

@@ -1,18 +1,22 @@
 // Renders audio through the plug-in's processor in-process, with the same shared code that the
-// module is built from: the reference that audio through the hosted module must equal.
+// module is built from: the reference that audio through the hosted module must equal. The test
+// program does it when asked (the hosting tests run it in a process of its own), so that the
+// shared code is linked into one test program, not two.
 //
-// Usage: vorn_reference_render INPUT.raw OUTPUT.raw CHANNELS RATE BLOCK STATE|- BYPASS(0|1)
+// Usage: vorn_tests --reference-render INPUT.raw OUTPUT.raw CHANNELS RATE BLOCK STATE|- BYPASS(0|1)
 // Raw files hold 32-bit floats, one channel after the other.
+
+#include "ReferenceRender.h"
 
 #include "shell/Processor.h"
 
 #include <iostream>
 
-int main (int argc, char* argv[])
+int vorn::test::renderReference (int argc, char* argv[])
 {
     if (argc != 8)
     {
-        std::cerr << "usage: vorn_reference_render INPUT.raw OUTPUT.raw CHANNELS RATE BLOCK STATE|- BYPASS\n";
+        std::cerr << "usage: vorn_tests " << referenceRenderOption << " INPUT.raw OUTPUT.raw CHANNELS RATE BLOCK STATE|- BYPASS\n";
         return 2;
     }
 
