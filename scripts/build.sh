@@ -9,7 +9,7 @@ scripts/install-dependencies.sh build test   # the build folder configures the t
 
 build_dir=${VORN_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build_dir" --target VornTevranStereo_VST3 VornTevranStereo_LV2 VornTevranStereo_Presets tevran-render --parallel "$(nproc)"
+cmake --build "$build_dir" --target VornTevranStereo_All tevran-render --parallel "$(nproc)"
 
 bundle="$build_dir/VornTevranStereo_artefacts/Release/VST3/VORN Tevran Stereo.vst3"
 lv2_bundle="$build_dir/VornTevranStereo_artefacts/Release/LV2/VORN Tevran Stereo.lv2"

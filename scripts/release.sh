@@ -151,7 +151,7 @@ else
     cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_TOOLS=OFF \
         -DVORN_JUCE_SOURCE_DIR="$juce_dir"
     # The presets come from the table through the built plug-in, and go into the LV2 bundle too.
-    cmake --build "$linux_build" --target VornTevranStereo_VST3 VornTevranStereo_LV2 VornTevranStereo_Presets --parallel "$(nproc)"
+    cmake --build "$linux_build" --target VornTevranStereo_All --parallel "$(nproc)"
 
     # The manual's pictures and figures come from the plug-in that ships.
     echo "== The user's manual, from the Linux plug-in"

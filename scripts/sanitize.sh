@@ -14,9 +14,11 @@ stages=("$@")
 
 scripts/install-dependencies.sh build test sanitize display
 
-# The editor's tests put windows on a display, as a host does: a virtual one when there is none.
-on_display=()
-[ -n "${DISPLAY:-}" ] || on_display=(xvfb-run -a -s "-screen 0 1920x1200x24")
+# The editor's tests put windows on a display, as a host does: a virtual one for the whole run when
+# there is none (both parts of a suite, below, share it).
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1200x24" "$PWD/scripts/sanitize.sh" "$@"
+fi
 
 configure () {
     local dir=$1; shift
@@ -48,6 +50,23 @@ run_checked () {
     return "$status"
 }
 
+# Runs the in-process suite of a sanitized build in two processes side by side. The oversampler's
+# exactness tests run the wide kernels' passes lane by lane in plain arrays, which the sanitizers
+# slow down to about half of the suite's time; they open no window and share nothing with the other
+# tests, so they run beside them, on the other core. Both parts are shown, one after the other.
+run_suite () {
+    local tests_dir=$1 apart="HalfBandOversampler.*" apart_log status=0 apart_status=0
+    apart_log=$(mktemp)
+    (cd "$tests_dir" && run_checked ./vorn_tests --gtest_color=no --gtest_filter="$apart") > "$apart_log" 2>&1 &
+    local apart_job=$!
+    (cd "$tests_dir" && run_checked ./vorn_tests --gtest_color=no --gtest_filter="-$apart") || status=$?
+    wait "$apart_job" || apart_status=$?
+    echo "-- $apart, run beside the tests above:"
+    cat "$apart_log"
+    rm -f "$apart_log"
+    [ "$status" -eq 0 ] && [ "$apart_status" -eq 0 ]
+}
+
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
@@ -57,12 +76,12 @@ for stage in "${stages[@]}"; do
         asan|fuzz)
             if [ ! -f build-asan/.built-tests ] || [ "$stage" = asan ]; then
                 configure build-asan -DVORN_SANITIZERS=address,undefined -DVORN_BUILD_FUZZERS=ON
-                cmake --build build-asan --target vorn_tests vorn_state_fuzzer vorn_module_state_fuzzer --parallel "$(nproc)"
+                cmake --build build-asan --target vorn_tests_and_fuzzers --parallel "$(nproc)"
                 touch build-asan/.built-tests
             fi
             if [ "$stage" = asan ]; then
                 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
-                (cd build-asan/tests && run_checked "${on_display[@]}" ./vorn_tests --gtest_color=no)
+                run_suite build-asan/tests
             else
                 # Both targets at once, one per core: the processor's setStateInformation, and the
                 # built module's setState through JUCE's VST3 wrapper.
@@ -95,7 +114,7 @@ for stage in "${stages[@]}"; do
             echo "== ThreadSanitizer =="
             configure build-tsan -DVORN_SANITIZERS=thread
             cmake --build build-tsan --target vorn_tests --parallel "$(nproc)"
-            (cd build-tsan/tests && run_checked "${on_display[@]}" ./vorn_tests --gtest_color=no)
+            run_suite build-tsan/tests
             ;;
         *)
             echo "unknown stage: $stage" >&2

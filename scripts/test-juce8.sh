@@ -32,4 +32,4 @@ cmake --build "$build_dir" --parallel "$(nproc)"
 run=()
 [ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1920x1200x24")
 
-"${run[@]}" ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
+"${run[@]}" ctest --test-dir "$build_dir" --output-on-failure --timeout 600 --parallel "$(nproc)" "$@"
