@@ -26,45 +26,25 @@ if [ ! -f "$source_parent/vst3sdk/CMakeLists.txt" ]; then
 fi
 sdk="$PWD/$source_parent/vst3sdk"
 
-build_one () {
-    case "$1" in
-        linux)
-            cmake -S cmake/vst3-validator -B build-validator-linux -DVST3_SDK_ROOT="$sdk" > build-validator-linux.configure.log \
-                || { cat build-validator-linux.configure.log; return 1; }
-            cmake --build build-validator-linux --target validator --parallel "$(nproc)" > build-validator-linux.build.log \
-                || { tail -n 50 build-validator-linux.build.log; return 1; }
-            echo "Linux validator:   $PWD/build-validator-linux/bin/Release/validator" ;;
-        windows)
-            cmake -S cmake/vst3-validator -B build-validator-windows -DVST3_SDK_ROOT="$sdk" \
-                -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" > build-validator-windows.configure.log \
-                || { cat build-validator-windows.configure.log; return 1; }
-            cmake --build build-validator-windows --target validator --parallel "$(nproc)" > build-validator-windows.build.log \
-                || { tail -n 50 build-validator-windows.build.log; return 1; }
-            echo "Windows validator: $PWD/build-validator-windows/bin/validator.exe" ;;
-    esac
-}
-
-groups=(build)
 for platform in "${platforms[@]}"; do
     case "$platform" in
-        linux) ;;
-        windows) groups+=(windows) ;;
+        linux)
+            scripts/install-dependencies.sh build
+            cmake -S cmake/vst3-validator -B build-validator-linux -DVST3_SDK_ROOT="$sdk" > build-validator-linux.configure.log \
+                || { cat build-validator-linux.configure.log; exit 1; }
+            cmake --build build-validator-linux --target validator --parallel "$(nproc)" > build-validator-linux.build.log \
+                || { tail -n 50 build-validator-linux.build.log; exit 1; }
+            echo "Linux validator:   $PWD/build-validator-linux/bin/Release/validator" ;;
+        windows)
+            scripts/install-dependencies.sh build windows
+            cmake -S cmake/vst3-validator -B build-validator-windows -DVST3_SDK_ROOT="$sdk" \
+                -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" > build-validator-windows.configure.log \
+                || { cat build-validator-windows.configure.log; exit 1; }
+            cmake --build build-validator-windows --target validator --parallel "$(nproc)" > build-validator-windows.build.log \
+                || { tail -n 50 build-validator-windows.build.log; exit 1; }
+            echo "Windows validator: $PWD/build-validator-windows/bin/validator.exe" ;;
         *)
             echo "build-validator.sh: unknown platform $platform" >&2
             exit 2 ;;
     esac
 done
-scripts/install-dependencies.sh "${groups[@]}"
-
-# The two builds are independent and spend much of their time configuring, one step at a time:
-# they run side by side, each printing its path (or its log's end) when it is done.
-jobs=()
-for platform in "${platforms[@]}"; do
-    build_one "$platform" &
-    jobs+=($!)
-done
-status=0
-for job in "${jobs[@]}"; do
-    wait "$job" || status=1
-done
-exit $status
