@@ -24,8 +24,10 @@ if [ ! -f "$source_parent/$juce_folder/CMakeLists.txt" ]; then
     tar xJf "$archive" -C "$source_parent"
 fi
 
+# VORN_JUCE8_BUILD_DIR may name the release's Linux build folder (CI does): the tests and tools
+# are added to it, and the modules already built there, with the same settings, stay as they are.
 build_dir=${VORN_JUCE8_BUILD_DIR:-build-juce8}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON \
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON -DVORN_BUILD_TOOLS=ON \
     -DVORN_JUCE_SOURCE_DIR="$PWD/$source_parent/$juce_folder"
 cmake --build "$build_dir" --parallel "$(nproc)"
 
