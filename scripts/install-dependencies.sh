@@ -59,8 +59,12 @@ for group in "${groups[@]}"; do
     esac
 done
 
+# Groups share some packages: each is asked for once.
+declare -A asked=()
 missing=()
 for package in "${packages[@]}"; do
+    [ -z "${asked[$package]:-}" ] || continue
+    asked[$package]=1
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 
