@@ -1,7 +1,7 @@
 # Code the project does not own is compiled into its targets: JUCE's modules (lilv and the VST3 SDK
 # among them, compiled through JUCE's own unity files), JUCE's VST3 wrapper as the build patches it,
-# and the VST3 SDK's sources that the module tests compile. Their warnings are not ours to fix, and
-# under GCC 12 JUCE 7.0.5 gives dozens, which would bury a warning of ours in every build's output.
+# and the VST3 SDK's sources that the module host compiles. Their warnings are not ours to fix, and
+# under GCC 12 JUCE gives dozens, which would bury a warning of ours in every build's output.
 # So these sources are compiled without warnings (-w), as a project treats code it only uses,
 # while our own sources keep every warning and -Werror.
 #
@@ -31,9 +31,10 @@ function (vorn_silence_third_party_sources)
 
     # With link-time optimisation a compile only hands on the program, and the warnings of the
     # later passes come at the link, where no per-source option reaches. One third-party source
-    # warns there: JUCE 7.0.5's VST3 client, which compiles the VST3 SDK 3.7.2's fstring.cpp
-    # (-Wstringop-overflow in a memcpy). It is compiled whole, without link-time optimisation, so
-    # that its warnings stay with its own compile; JUCE 8's SDK has the fault mended.
+    # warns there: the Windows build's VST3 client (JUCE 7.0.5), which compiles the VST3 SDK
+    # 3.7.2's fstring.cpp (-Wstringop-overflow in a memcpy). It is compiled whole, without
+    # link-time optimisation, so that its warnings stay with its own compile; JUCE 8's SDK has the
+    # fault mended.
     if (VORN_JUCE_MAJOR_VERSION EQUAL 7 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         set_property (SOURCE ${patched_wrapper_sources} DIRECTORY ${directories} APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
     endif()

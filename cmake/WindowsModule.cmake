@@ -1,5 +1,7 @@
 # The 64-bit Windows module, cross-built on Debian with mingw-w64 (cmake/mingw-w64-x86_64.cmake).
 # scripts/build-windows.sh drives all of this; included from the top-level CMakeLists.txt.
+# The tools (tevran-render and its host library) are Linux programs: this build makes the module
+# and its tests.
 
 enable_language (RC)
 
@@ -43,8 +45,9 @@ add_custom_command (OUTPUT "${vorn_version_rc}"
     VERBATIM)
 target_sources (VornTevranStereo_VST3 PRIVATE "${vorn_version_rc}")
 
-option (VORN_BUILD_WINDOWS_TESTS "Build the Windows module's tests, which run under Wine" ON)
-if (VORN_BUILD_WINDOWS_TESTS)
-    enable_testing()
-    add_subdirectory (tests/windows)
-endif()
+# The tests of this build are Windows programs: CTest runs them, and asks them for their tests,
+# through Wine (cmake/wine-run.in).
+set (VORN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+configure_file ("${CMAKE_CURRENT_LIST_DIR}/wine-run.in" "${CMAKE_BINARY_DIR}/wine-run" @ONLY
+                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set (CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run")

@@ -4,7 +4,7 @@
 #
 # Debian's mingw-w64 comes in two thread models; the posix one gives std::thread and std::mutex,
 # which JUCE's message and audio code relies on. Windows programs built here (the tests) run
-# through Wine's loader, which CTest uses as the emulator.
+# under Wine (cmake/WindowsModule.cmake makes CTest's emulator).
 
 set (CMAKE_SYSTEM_NAME Windows)
 set (CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -33,8 +33,6 @@ if (NOT JUCE_DIR)
         list (GET VORN_HOST_JUCE_DIRS 0 JUCE_DIR)
     endif()
 endif()
-
-set (CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
 
 # Everything built with this toolchain (the module, its libraries, the validator) compiles through
 # the compiler cache.

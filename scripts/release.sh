@@ -12,10 +12,9 @@
 # The installer, the zip, the .deb and the tarball carry the user's manual (HTML and PDF), made by
 # scripts/manual.sh from the release's Linux plug-in and its factory presets.
 #
-# VERSION is the CMake project version. The Linux modules are built against JUCE 8 (a source tree
-# named by VORN_JUCE_SOURCE_DIR, else the archive ../shared/juce/JUCE-8.0.12.tar.xz or the one
-# VORN_JUCE8_ARCHIVE names, unpacked into build-juce8-src/); the Windows module with mingw-w64
-# against Debian's JUCE 7.0.5, because JUCE 8 refuses to build with MinGW.
+# VERSION is the CMake project version. The Linux modules are built against JUCE 8.0.12 (from its
+# source archive, cmake/Juce.cmake); the Windows module with mingw-w64 against Debian's JUCE 7.0.5,
+# because JUCE 8 refuses to build with MinGW.
 #
 # Usage: scripts/release.sh [--allow-dirty] [--repackage] [--output DIR]
 #   --allow-dirty   build even though the work tree has changes that are not committed; the
@@ -108,26 +107,6 @@ if [ -n "$dirty" ]; then
 fi
 commit=$(git rev-parse HEAD)
 
-# JUCE 8 for the Linux modules.
-if [ -n "${VORN_JUCE_SOURCE_DIR:-}" ]; then
-    juce_dir=$(cd "$VORN_JUCE_SOURCE_DIR" 2>/dev/null && pwd) || fail "VORN_JUCE_SOURCE_DIR='$VORN_JUCE_SOURCE_DIR' is not a folder"
-else
-    archive=${VORN_JUCE8_ARCHIVE:-../shared/juce/JUCE-8.0.12.tar.xz}
-    [ -f "$archive" ] || fail "the Linux artefacts are built against JUCE 8, and there is none: no archive at $archive. Set VORN_JUCE_SOURCE_DIR to a JUCE 8 source tree, or VORN_JUCE8_ARCHIVE to the JUCE 8 source archive (JUCE-8.0.12.tar.xz)."
-    # Unpacked once, as scripts/test-juce8.sh does, and reused while it is complete.
-    juce_folder=$(set +o pipefail; tar tJf "$archive" | head -n 1 | cut -d/ -f1)
-    if [ ! -f "build-juce8-src/$juce_folder/CMakeLists.txt" ]; then
-        rm -rf build-juce8-src
-        mkdir -p build-juce8-src
-        tar xJf "$archive" -C build-juce8-src
-    fi
-    juce_dir="$PWD/build-juce8-src/$juce_folder"
-fi
-juce_header="$juce_dir/modules/juce_core/system/juce_StandardHeader.h"
-[ -f "$juce_header" ] || fail "no JUCE source tree at $juce_dir"
-juce_version=$(sed -n 's/^#define JUCE_\(MAJOR_VERSION\|MINOR_VERSION\|BUILDNUMBER\) *\([0-9]*\).*/\2/p' "$juce_header" | paste -sd.)
-[ "${juce_version%%.*}" = 8 ] || fail "the Linux artefacts are built against JUCE 8; $juce_dir holds JUCE $juce_version"
-
 scripts/install-dependencies.sh build windows release
 
 # Every file in the release carries the commit's time, so that building the same commit again
@@ -136,7 +115,6 @@ export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 
 echo "== VORN Tevran Stereo $version, commit $commit"
-echo "== Linux modules: JUCE $juce_version from $juce_dir"
 
 linux_build=build-release-linux
 windows_build=build-release-windows
@@ -148,8 +126,7 @@ else
     # reach the shipped modules.
     rm -rf "$linux_build" "$windows_build"
 
-    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_TOOLS=OFF \
-        -DVORN_JUCE_SOURCE_DIR="$juce_dir"
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_TOOLS=OFF
     # The presets come from the table through the built plug-in, and go into the LV2 bundle too.
     cmake --build "$linux_build" --target VornTevranStereo_All --parallel "$(nproc)"
 
@@ -159,7 +136,7 @@ else
         --presets "$linux_build/presets" --output "$linux_build/manual"
 
     echo "== Windows module: mingw-w64, Debian's JUCE 7.0.5"
-    VORN_WINDOWS_BUILD_DIR="$windows_build" scripts/build-windows.sh -DVORN_BUILD_WINDOWS_TESTS=OFF
+    VORN_WINDOWS_BUILD_DIR="$windows_build" scripts/build-windows.sh
 fi
 
 # ------------------------------------------------------------------------------------------------

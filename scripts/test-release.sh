@@ -33,23 +33,21 @@ fi
 # Steinberg's validator for both platforms.
 scripts/build-validator.sh linux windows
 
-# The Windows module checks, the same programs scripts/test-windows.sh builds in build-windows/,
-# with the Linux module they compare with, and tevran-render, of the ordinary build in build/. Both are there already after
-# scripts/test-windows.sh and scripts/test.sh (as in CI); otherwise they are built here.
+# The module tests of both platforms, which compare the installed Windows module with the Linux
+# module, and tevran-render, of the ordinary builds (build/, build-windows/). Both are there
+# already after scripts/test.sh and scripts/test-windows.sh (as in CI); otherwise they are built
+# here.
 linux_build=${VORN_BUILD_DIR:-build}
 windows_build=${VORN_WINDOWS_BUILD_DIR:-build-windows}
-case "$linux_build" in /*) linux_root=$linux_build ;; *) linux_root="$PWD/$linux_build" ;; esac
-linux_module="$linux_root/VornTevranStereo_artefacts/Release/VST3/VORN Tevran Stereo.vst3/Contents/x86_64-linux/VORN Tevran Stereo.so"
-if [ ! -x "$linux_build/tevran-render" ] || [ ! -f "$linux_module" ]; then
+linux_root=$(mkdir -p "$linux_build" && cd "$linux_build" && pwd)
+if [ ! -x "$linux_root/tevran-render" ] || [ ! -x "$linux_root/tests/vorn_module_tests" ]; then
     cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON
-    cmake --build "$linux_build" --target tevran-render VornTevranStereo_VST3 --parallel "$(nproc)"
+    cmake --build "$linux_build" --target tevran-render vorn_module_tests --parallel "$(nproc)"
 fi
-case "$windows_build" in /*) windows_root=$windows_build ;; *) windows_root="$PWD/$windows_build" ;; esac
-windows_checker="$windows_root/tests/windows/vorn_module_checks.exe"
-native_checker="$windows_root/tests/windows/native/vorn_module_checks"
-if [ ! -f "$windows_checker" ] || [ ! -x "$native_checker" ]; then
-    VORN_WINDOWS_BUILD_DIR="$windows_build" scripts/build-windows.sh -DVORN_BUILD_WINDOWS_TESTS=ON "-DVORN_LINUX_MODULE=$linux_module"
-    cmake --build "$windows_build" --target vorn_module_checks vorn_native_module_checks --parallel "$(nproc)"
+windows_root=$(mkdir -p "$windows_build" && cd "$windows_build" && pwd)
+if [ ! -f "$windows_root/tests/vorn_module_tests.exe" ]; then
+    VORN_WINDOWS_BUILD_DIR="$windows_build" scripts/build-windows.sh -DVORN_BUILD_TESTS=ON "-DVORN_LINUX_BUILD_DIR=$linux_root"
+    cmake --build "$windows_build" --target vorn_module_tests --parallel "$(nproc)"
 fi
 
 tests_build=build-release-tests
@@ -59,9 +57,8 @@ cmake -S tests/release -B "$tests_build" \
     "-DVERSION=$version" \
     "-DBUILT_LINUX_BUNDLE=$PWD/build-release-linux/VornTevranStereo_artefacts/Release/VST3/VORN Tevran Stereo.vst3" \
     "-DBUILT_PRESETS=$PWD/build-release-linux/presets" \
-    "-DWINDOWS_CHECKER=$windows_checker" \
-    "-DNATIVE_CHECKER=$native_checker" \
-    "-DLINUX_REFERENCE_MODULE=$linux_module" \
+    "-DWINDOWS_MODULE_TESTS=$windows_root/tests/vorn_module_tests.exe" \
+    "-DLINUX_MODULE_TESTS=$linux_root/tests/vorn_module_tests" \
     "-DTEVRAN_RENDER=$linux_root/tevran-render" \
     "-DLINUX_VALIDATOR=$PWD/build-validator-linux/bin/Release/validator" \
     "-DWINDOWS_VALIDATOR=$PWD/build-validator-windows/bin/validator.exe" > "$tests_build.configure.log" \

@@ -175,7 +175,16 @@ namespace test
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
     }
 
-    inline bool hasDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
+    /** Whether windows can be shown: on Linux, whether there is an X display (Windows always has
+        its desktop). */
+    inline bool hasDisplay()
+    {
+       #if JUCE_LINUX
+        return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+       #else
+        return true;
+       #endif
+    }
 
     /** The editor in a window of its own on the display, as a host shows it, driven through the
         window's peer as the windowing system drives it: key presses, mouse clicks, the window

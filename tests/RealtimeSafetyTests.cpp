@@ -7,6 +7,10 @@ namespace vorn
 {
 namespace
 {
+    // Where the counter's own test puts its block, seen from outside, so that the compiler cannot
+    // leave out the allocation of a block nobody uses.
+    float* volatile escapedBlock = nullptr;
+
     struct HostBlock
     {
         juce::AudioBuffer<float> buffer;
@@ -64,11 +68,18 @@ TEST (RealtimeSafety, CallbacksNeverAllocate)
 
     EXPECT_EQ (allocations, 0u);
 
-    // The counter itself works: an allocation made under it is seen.
+    // The counter itself works: allocations made under it are seen, through operator new and
+    // through the C allocator that JUCE's buffers take their memory from.
     test::ScopedAllocationCounter counter;
     auto* probe = new std::vector<int> (100);
     delete probe;
     EXPECT_GE (counter.count(), 2u);
+
+    test::ScopedAllocationCounter heapCounter;
+    juce::HeapBlock<float> samples (100);
+    samples.realloc (1000);
+    escapedBlock = samples.get();
+    EXPECT_GE (heapCounter.count(), 2u);
 }
 
 TEST (RealtimeSafety, SilenceAfterLoudInputIsCleanForBothCircuits)

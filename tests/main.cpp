@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+#endif
 
 #include <cstring>
 
+#if JUCE_LINUX
 namespace
 {
     /** The editor tests put windows on the display as a host does. JUCE in a plug-in leaves X's
@@ -15,6 +18,7 @@ namespace
         one (JUCE asks a bare X server such as Xvfb for window manager properties it lacks). */
     int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 } // namespace
+#endif
 
 // One JUCE initialiser for the whole run: the processor, its parameters and the editor need the
 // message manager, and JUCE expects it to outlive everything made in the tests.
@@ -24,7 +28,9 @@ int main (int argc, char** argv)
         return vorn::test::renderReference (argc - 1, argv + 1);
 
     ::testing::InitGoogleTest (&argc, argv);
+   #if JUCE_LINUX
     XSetErrorHandler (ignoreXErrors);
+   #endif
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

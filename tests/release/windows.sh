@@ -3,28 +3,27 @@
 #
 #   validator        Steinberg's validator (-e) on the zip's module
 #   installer_is_64_bit  the installer is a 64-bit program (32-bit Windows refuses to start it)
-#   reference        the Linux module of the same JUCE renders the reference audio and states
+#   reference        the Linux module's module tests write its renders, states and listings
 #   install          a fresh 64-bit prefix; the installer runs silently; the bundle lands in
 #                    C:\Program Files\Common Files\VST3, the presets in C:\ProgramData\VST3 Presets,
 #                    the manual beside the uninstaller, identical to the zip's, with its Start
 #                    menu entry
-#   check GROUP      the Windows module checks on the installed copy (back: the Linux module
-#                    loads the states the installed copy saved; presets: the installed copy loads
-#                    the presets the installer put in place)
+#   module_tests     the Windows module tests on the installed copy, with the presets the
+#                    installer put in place, against the Linux module's results
+#   linux_loads_its_states  the Linux module loads the states the installed copy saved
 #   uninstall_entry  the "Apps & features" entry in the 64-bit registry, field by field
 #   reinstall        installing over a (changed) earlier copy replaces it cleanly
 #   uninstall        the quiet uninstaller removes our files, entry and Start menu entry and
 #                    nothing else (another vendor's plug-in, a user's own preset in our preset
 #                    folder)
 #
-# Environment (set by the CTest project): DIST_DIR, VERSION, WORK, WINDOWS_CHECKER,
-# NATIVE_CHECKER, LINUX_REFERENCE_MODULE, WINDOWS_VALIDATOR.
+# Environment (set by the CTest project): DIST_DIR, VERSION, WORK, WINDOWS_MODULE_TESTS,
+# LINUX_MODULE_TESTS, WINDOWS_VALIDATOR.
 set -euo pipefail
 
 name="VORN Tevran Stereo"
 setup="$DIST_DIR/VORN-Tevran-Stereo-$VERSION-windows-x64-setup.exe"
 zip_dir="$WORK/unpacked/zip"
-linux_module="$LINUX_REFERENCE_MODULE"
 reference="$WORK/reference"
 
 # Everything here is 64-bit Windows: no step needs a build machine that runs 32-bit programs.
@@ -97,9 +96,7 @@ case "$step" in
         finish windows.installer_is_64_bit ;;
 
     reference)
-        rm -rf "$reference"
-        mkdir -p "$reference"
-        "$NATIVE_CHECKER" reference "$linux_module" "$reference" "$zip_dir/Presets" ;;
+        "$LINUX_MODULE_TESTS" --write-reference "$reference" --presets "$zip_dir/Presets" ;;
 
     install)
         fresh_prefix >/dev/null 2>&1
@@ -122,15 +119,11 @@ case "$step" in
             <(strings -a "$manual_link"; strings -a -el "$manual_link")
         finish windows.install ;;
 
-    check)
-        group=$2
-        if [ "$group" = back ]; then
-            "$NATIVE_CHECKER" check "$linux_module" "$reference" back
-        elif [ "$group" = presets ]; then
-            "$wine64" "$WINDOWS_CHECKER" check "$installed_module" "$reference" presets "$installed_presets"
-        else
-            "$wine64" "$WINDOWS_CHECKER" check "$installed_module" "$reference" "$group"
-        fi ;;
+    module_tests)
+        "$wine64" "$WINDOWS_MODULE_TESTS" --module "$installed_module" --presets "$installed_presets" --reference "Z:$reference" ;;
+
+    linux_loads_its_states)
+        "$LINUX_MODULE_TESTS" --reference "$reference" --gtest_filter='CrossPlatform.StatesOfTheOtherModuleLoad*' ;;
 
     uninstall_entry)
         # The uninstaller's size in KiB plus the bundle's, as Windows shows it.

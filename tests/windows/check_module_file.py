@@ -1,54 +1,18 @@
 #!/usr/bin/env python3
-"""Reads the Windows module file without running it and checks what Windows and hosts read from it.
+"""The Windows module file as Windows and hosts read it, without running it.
 
-  check_module_file.py exports OBJDUMP MODULE   the exported functions and the DLLs it imports
-  check_module_file.py version WRESTOOL MODULE  the version resource, field by field
+  check_module_file.py MODULE [unittest arguments, e.g. -k exports]
+
+Reads the export and import tables with MinGW's objdump (OBJDUMP in the environment) and the
+version resource with wrestool (WRESTOOL).
 """
 
+import os
 import re
 import struct
 import subprocess
 import sys
-
-failures = []
-checks = 0
-
-
-def expect(ok, what):
-    global checks
-    checks += 1
-    if not ok:
-        failures.append(what)
-        print("  FAILED: " + what)
-
-
-def equal(actual, expected, what):
-    expect(actual == expected, "%s: got %r, expected %r" % (what, actual, expected))
-
-
-def check_exports(objdump, module):
-    listing = subprocess.run([objdump, "-p", module], check=True, capture_output=True, text=True).stdout
-
-    names = []
-    in_table = False
-    for line in listing.splitlines():
-        if line.startswith("[Ordinal/Name Pointer] Table"):
-            in_table = True
-            continue
-        if in_table:
-            match = re.match(r"\s*\[\s*\d+\]\s+(\S+)", line)
-            if not match:
-                break
-            names.append(match.group(1))
-    print("  exports: " + ", ".join(names))
-    equal(sorted(names), ["ExitDll", "GetPluginFactory", "InitDll"], "exported functions")
-
-    # Linked statically: a host must not need the compiler's runtime DLLs next to the module.
-    imports = re.findall(r"DLL Name: (\S+)", listing)
-    print("  imports: " + ", ".join(imports))
-    expect(len(imports) > 0, "the import table was read")
-    for dll in imports:
-        expect(not re.match(r"(?i)(lib|zlib)", dll), "imports only system DLLs, not " + dll)
+import unittest
 
 
 def align4(offset):
@@ -87,54 +51,66 @@ def version_text(ms, ls):
     return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
 
-def check_version(wrestool, module):
-    data = subprocess.run([wrestool, "--extract", "--raw", "--type=16", module], check=True, capture_output=True).stdout
-    if not data:
-        expect(False, "the module has a version resource")
-        return
+class ModuleFile(unittest.TestCase):
+    module = None
 
-    root, _ = parse_block(data, 0)
-    equal(root[0], "VS_VERSION_INFO", "root key")
+    def private_headers(self):
+        return subprocess.run([os.environ["OBJDUMP"], "-p", self.module], check=True, capture_output=True, text=True).stdout
 
-    signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", root[2], 0)
-    equal(signature, 0xFEEF04BD, "fixed part signature")
-    equal(version_text(file_ms, file_ls), "0.3.1.0", "fixed file version")
-    equal(version_text(product_ms, product_ls), "0.3.1.0", "fixed product version")
+    def test_exports_the_three_entry_points_and_nothing_else(self):
+        names = []
+        in_table = False
+        for line in self.private_headers().splitlines():
+            if line.startswith("[Ordinal/Name Pointer] Table"):
+                in_table = True
+                continue
+            if in_table:
+                match = re.match(r"\s*\[\s*\d+\]\s+(\S+)", line)
+                if not match:
+                    break
+                names.append(match.group(1))
+        print("exports: " + ", ".join(names))
+        self.assertEqual(sorted(names), ["ExitDll", "GetPluginFactory", "InitDll"])
 
-    # US English (0x0409) with the Windows Latin code page 1252 (0x04E4).
-    string_info = child(root, "StringFileInfo")
-    expect(string_info is not None, "StringFileInfo")
-    table = child(string_info, "040904E4") if string_info else None
-    expect(table is not None, "a string table for US English, code page 1252 (040904E4)")
-    if table:
-        expected = {
-            "CompanyName": "VORN Audio Lab",
-            "FileDescription": "VORN Tevran Stereo",
-            "FileVersion": "0.3.1",
-            "ProductName": "VORN Tevran Stereo",
-            "ProductVersion": "0.3.1",
-        }
+    def test_imports_only_system_dlls(self):
+        # Linked statically: a host must not need the compiler's runtime DLLs next to the module.
+        imports = re.findall(r"DLL Name: (\S+)", self.private_headers())
+        print("imports: " + ", ".join(imports))
+        self.assertTrue(imports, "the import table was read")
+        for dll in imports:
+            self.assertNotRegex(dll, r"(?i)^(lib|zlib)")
+
+    def test_version_resource_says_the_product_and_its_version(self):
+        data = subprocess.run([os.environ["WRESTOOL"], "--extract", "--raw", "--type=16", self.module],
+                              check=True, capture_output=True).stdout
+        self.assertTrue(data, "the module has a version resource")
+
+        root, _ = parse_block(data, 0)
+        self.assertEqual(root[0], "VS_VERSION_INFO")
+
+        signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", root[2], 0)
+        self.assertEqual(signature, 0xFEEF04BD, "fixed part signature")
+        self.assertEqual(version_text(file_ms, file_ls), "0.3.1.0", "fixed file version")
+        self.assertEqual(version_text(product_ms, product_ls), "0.3.1.0", "fixed product version")
+
+        # US English (0x0409) with the Windows Latin code page 1252 (0x04E4).
+        string_info = child(root, "StringFileInfo")
+        self.assertIsNotNone(string_info)
+        table = child(string_info, "040904E4")
+        self.assertIsNotNone(table, "a string table for US English, code page 1252 (040904E4)")
         values = {c[0]: c[2].decode("utf-16-le").rstrip("\0") for c in table[3]}
-        for key, value in expected.items():
-            equal(values.get(key), value, key)
-            print("  %s: %s" % (key, values.get(key)))
+        print("strings: %r" % values)
+        for key, value in {"CompanyName": "VORN Audio Lab", "FileDescription": "VORN Tevran Stereo", "FileVersion": "0.3.1",
+                           "ProductName": "VORN Tevran Stereo", "ProductVersion": "0.3.1"}.items():
+            self.assertEqual(values.get(key), value, key)
 
-    var_info = child(root, "VarFileInfo")
-    translation = child(var_info, "Translation") if var_info else None
-    expect(translation is not None, "VarFileInfo Translation")
-    if translation:
-        equal(struct.unpack_from("<HH", translation[2], 0), (0x0409, 1252), "translation (language, code page)")
-
-
-def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("exports", "version"):
-        print(__doc__)
-        return 2
-    what, tool, module = sys.argv[1:]
-    (check_exports if what == "exports" else check_version)(tool, module)
-    print("[%s] %d checks, %d failed" % (what, checks, len(failures)))
-    return 0 if checks > 0 and not failures else 1
+        translation = child(child(root, "VarFileInfo") or ("", 0, b"", []), "Translation")
+        self.assertIsNotNone(translation, "VarFileInfo Translation")
+        self.assertEqual(struct.unpack_from("<HH", translation[2], 0), (0x0409, 1252), "translation (language, code page)")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    ModuleFile.module = sys.argv.pop(1)
+    unittest.main(verbosity=2)

@@ -20,7 +20,6 @@
 #include "shell/FactoryPresets.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
-#include "pluginterfaces/vst/vstpresetkeys.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
 #include <juce_core/juce_core.h>
@@ -173,11 +172,13 @@ namespace
             attribute->setAttribute ("type", "string");
             attribute->setAttribute ("flags", "writeProtected");
         };
+        // The keys hosts read (the SDK's vstpresetkeys.h names some of them; JUCE's copy of the
+        // SDK leaves that header out).
         add ("MediaType", "VstPreset");
-        add (Vst::PresetAttributes::kPlugInName, identity.name);
+        add ("PlugInName", identity.name);
         add ("PlugInVendor", identity.vendor);
-        add (Vst::PresetAttributes::kPlugInCategory, identity.category);
-        add (Vst::PresetAttributes::kName, juce::String::fromUTF8 (preset.name));
+        add ("PlugInCategory", identity.category);
+        add ("Name", juce::String::fromUTF8 (preset.name));
         add ("MediaComment", juce::String::fromUTF8 (preset.description));
         return meta.toString().toStdString();
     }

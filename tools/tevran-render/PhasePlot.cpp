@@ -27,11 +27,7 @@ namespace
 
     juce::Font font (float size, bool bold = false)
     {
-       #if JUCE_MAJOR_VERSION >= 8
         return juce::Font (juce::FontOptions (size, bold ? juce::Font::bold : juce::Font::plain));
-       #else
-        return juce::Font (size, bold ? juce::Font::bold : juce::Font::plain);
-       #endif
     }
 
     void drawGrid (juce::Graphics& g, const Panel& panel, double yStep, const juce::String& yLabel, bool frequencyLabels)

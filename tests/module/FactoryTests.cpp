@@ -1,22 +1,16 @@
-// Loads the built VST3 module the way a host does (no JUCE involved) and reads its factory.
+// The built VST3 module loaded the way a host does (no JUCE involved): its entry points, factory,
+// classes, buses and parameters, and the wrapper's defences against damaged states.
 
-#include "pluginterfaces/base/ipluginbase.h"
+#include "module/ModuleClassIds.h"
+#include "module/ModuleTestSupport.h"
+
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
-#include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/vsttypes.h"
-
-#include "ModuleClassIds.h"
-
 #include "public.sdk/source/common/memorystream.h"
 
 #if VORN_HAS_MODULEINFO_PARSER
  #include "public.sdk/source/vst/moduleinfo/moduleinfoparser.h"
 #endif
-
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <array>
 #include <cstring>
@@ -28,66 +22,42 @@
 using namespace Steinberg;
 namespace classids = vorn::classids;
 using classids::bytesOf;
+using vorn::moduletest::paths;
 
 namespace
 {
-    using GetFactoryProc = IPluginFactory* (PLUGIN_API*) ();
-    using ModuleEntryProc = bool (*) (void*);
-    using ModuleExitProc = bool (*) ();
-
-    /** The built module, entered and left as a Linux VST3 host does. */
+    /** The module of this test run, entered as this platform's hosts enter it. */
     struct LoadedModule
     {
-        LoadedModule()
-        {
-            handle = dlopen (VORN_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr)
-                return;
+        LoadedModule() : module (paths().module), factory (module.getFactory()) {}
 
-            auto entry = reinterpret_cast<ModuleEntryProc> (dlsym (handle, "ModuleEntry"));
-            entered = entry != nullptr && entry (handle);
-
-            if (auto getFactory = reinterpret_cast<GetFactoryProc> (dlsym (handle, "GetPluginFactory")))
-                factory = getFactory();
-        }
-
-        ~LoadedModule()
-        {
-            if (factory != nullptr)
-                factory->release();
-
-            if (handle != nullptr)
-            {
-                if (auto exitProc = reinterpret_cast<ModuleExitProc> (dlsym (handle, "ModuleExit")))
-                    exitProc();
-                dlclose (handle);
-            }
-        }
-
-        void* handle = nullptr;
-        bool entered = false;
-        IPluginFactory* factory = nullptr;
+        vorn::modulehost::Module module;
+        IPluginFactory* factory;
     };
-
 } // namespace
 
 TEST (Module, ExportsTheEntryPointsAndOnlyThem)
 {
-    LoadedModule module;
-    ASSERT_NE (module.handle, nullptr) << dlerror();
-    EXPECT_TRUE (module.entered);
-    EXPECT_NE (module.factory, nullptr);
-    EXPECT_NE (dlsym (module.handle, "ModuleExit"), nullptr);
+    LoadedModule loaded;
+    ASSERT_TRUE (loaded.module.isLoaded()) << loaded.module.error();
+
+   #if defined(_WIN32)
+    const char* entryPoints[] = { "InitDll", "ExitDll", "GetPluginFactory" };
+   #else
+    const char* entryPoints[] = { "ModuleEntry", "ModuleExit", "GetPluginFactory" };
+   #endif
+    for (auto* name : entryPoints)
+        EXPECT_TRUE (loaded.module.exports (name)) << name;
 
     // Our own classes stay inside the module.
-    EXPECT_EQ (dlsym (module.handle, "createPluginFilter"), nullptr);
-    EXPECT_EQ (dlsym (module.handle, "_Z18createPluginFilterv"), nullptr);
+    EXPECT_FALSE (loaded.module.exports ("createPluginFilter"));
+    EXPECT_FALSE (loaded.module.exports ("_Z18createPluginFilterv"));
 }
 
 TEST (Module, FactoryInfo)
 {
     LoadedModule module;
-    ASSERT_NE (module.factory, nullptr);
+    ASSERT_NE (module.factory, nullptr) << module.module.error();
 
     PFactoryInfo info {};
     ASSERT_EQ (module.factory->getFactoryInfo (&info), kResultOk);
@@ -100,7 +70,7 @@ TEST (Module, FactoryInfo)
 TEST (Module, TwoClassesWithTheirIdsNamesAndVersions)
 {
     LoadedModule module;
-    ASSERT_NE (module.factory, nullptr);
+    ASSERT_NE (module.factory, nullptr) << module.module.error();
     ASSERT_EQ (module.factory->countClasses(), 2);
 
     FUnknown* unknown = module.factory;
@@ -147,7 +117,7 @@ TEST (Module, TwoClassesWithTheirIdsNamesAndVersions)
 TEST (Module, CreatesComponentAndController)
 {
     LoadedModule module;
-    ASSERT_NE (module.factory, nullptr);
+    ASSERT_NE (module.factory, nullptr) << module.module.error();
 
     PClassInfo componentInfo {}, controllerInfo {};
     ASSERT_EQ (module.factory->getClassInfo (0, &componentInfo), kResultOk);
@@ -179,23 +149,8 @@ TEST (Module, CreatesComponentAndController)
     componentPoint->connect (controllerPoint);
     controllerPoint->connect (componentPoint);
 
-    ASSERT_EQ (controller->getParameterCount(), 9);   // eight parameters and the host's bypass
-
-    const char* names[] = { "Width", "Range", "Gain", "Separation", "Low Dimension", "High Dimension", "Mono", "Analog Headroom", "Bypass" };
-    for (int32 i = 0; i < 9; ++i)
-    {
-        Vst::ParameterInfo info {};
-        ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
-        std::string title;
-        for (auto c : info.title)
-        {
-            if (c == 0)
-                break;
-            title += (char) c;
-        }
-        EXPECT_EQ (title, names[i]);
-        EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsBypass) != 0, i == 8) << title;
-    }
+    // Eight parameters and the host's bypass (their details: Module.ParametersAsAHostListsThem).
+    EXPECT_EQ (controller->getParameterCount(), 9);
 
     componentPoint->disconnect (controllerPoint);
     controllerPoint->disconnect (componentPoint);
@@ -208,11 +163,83 @@ TEST (Module, CreatesComponentAndController)
     component->release();
 }
 
+TEST (Module, BusesAndTheArrangementsItAccepts)
+{
+    LoadedModule module;
+    vorn::modulehost::Instance instance (module.module);
+    ASSERT_TRUE (instance.isValid()) << module.module.error();
+
+    Vst::BusInfo bus {};
+    ASSERT_EQ (instance.component->getBusInfo (Vst::kAudio, Vst::kInput, 0, bus), kResultOk);
+    EXPECT_EQ (vorn::modulehost::toUtf8 (bus.name), "Input");
+    EXPECT_EQ (bus.channelCount, 2) << "the input is stereo until the host asks otherwise";
+    ASSERT_EQ (instance.component->getBusInfo (Vst::kAudio, Vst::kOutput, 0, bus), kResultOk);
+    EXPECT_EQ (vorn::modulehost::toUtf8 (bus.name), "Output");
+    EXPECT_EQ (bus.channelCount, 2);
+
+    // Mono or stereo in, stereo out; nothing else.
+    struct Arrangement { Vst::SpeakerArrangement in, out; bool accepted; const char* what; };
+    const Arrangement arrangements[] = {
+        { Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo, true, "stereo in, stereo out" },
+        { Vst::SpeakerArr::kMono, Vst::SpeakerArr::kStereo, true, "mono in, stereo out" },
+        { Vst::SpeakerArr::kMono, Vst::SpeakerArr::kMono, false, "mono in, mono out" },
+        { Vst::SpeakerArr::k30Cine, Vst::SpeakerArr::kStereo, false, "three channels in" },
+    };
+    for (auto a : arrangements)
+        EXPECT_EQ (instance.processor->setBusArrangements (&a.in, 1, &a.out, 1) == kResultTrue, a.accepted) << a.what;
+}
+
+TEST (Module, ParametersAsAHostListsThem)
+{
+    LoadedModule module;
+    vorn::modulehost::Instance instance (module.module);
+    ASSERT_TRUE (instance.isValid()) << module.module.error();
+    auto* controller = instance.controller;
+    ASSERT_EQ (controller->getParameterCount(), 9) << "eight parameters and the host's bypass";
+
+    struct Expected { const char* title; const char* units; const char* textInAFreshInstance; };
+    const Expected expected[] = {
+        { "Width", "%", "100.0" }, { "Range", "Hz", "630" }, { "Gain", "", "3.58" }, { "Separation", "%", "80.0" },
+        { "Low Dimension", "Hz", "171.9" }, { "High Dimension", "Hz", "4007.4" }, { "Mono", "", "Off" },
+        { "Analog Headroom", "", "On" }, { "Bypass", "", nullptr },
+    };
+
+    auto textAt = [controller] (Vst::ParamID id, Vst::ParamValue value)
+    {
+        Vst::String128 text {};
+        EXPECT_EQ (controller->getParamStringByValue (id, value, text), kResultOk) << id;
+        return vorn::modulehost::toUtf8 (text);
+    };
+
+    for (int32 i = 0; i < 9; ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
+        const auto& e = expected[i];
+        EXPECT_EQ (vorn::modulehost::toUtf8 (info.title), e.title) << "parameter " << i;
+        EXPECT_EQ (vorn::modulehost::toUtf8 (info.units), e.units) << e.title;
+        EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsBypass) != 0, i == 8) << e.title;
+        if (e.textInAFreshInstance != nullptr)
+        {
+            EXPECT_EQ (textAt (info.id, controller->getParamNormalized (info.id)), e.textInAFreshInstance) << e.title;
+        }
+    }
+
+    // The corner frequencies at both ends of the Low and High Dimension knobs.
+    struct TextCase { int index; double normalised; const char* text; };
+    for (auto t : { TextCase { 4, 0.0, "124.5" }, TextCase { 4, 1.0, "1539.2" }, TextCase { 5, 0.0, "1245.0" }, TextCase { 5, 1.0, "15392.2" } })
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (controller->getParameterInfo (t.index, info), kResultOk);
+        EXPECT_EQ (textAt (info.id, t.normalised), t.text) << vorn::modulehost::toUtf8 (info.title) << " at " << t.normalised;
+    }
+}
+
 TEST (Module, ModuleInfoAgreesWithTheFactory)
 {
     // Hosts may describe a module from Contents/Resources/moduleinfo.json without loading it, so
     // what the file says must be what the factory says. JUCE 8 writes the file; JUCE 7 does not.
-    const std::string path = std::string (VORN_VST3_BUNDLE) + "/Contents/Resources/moduleinfo.json";
+    const std::string path = vorn::moduletest::bundleOf (paths().module) + "/Contents/Resources/moduleinfo.json";
     std::ifstream file (path);
 
 #if VORN_JUCE_MAJOR_VERSION < 8
@@ -229,7 +256,7 @@ TEST (Module, ModuleInfoAgreesWithTheFactory)
     ASSERT_TRUE (moduleInfo.has_value()) << parseErrors.str();
 
     LoadedModule module;
-    ASSERT_NE (module.factory, nullptr);
+    ASSERT_NE (module.factory, nullptr) << module.module.error();
 
     PFactoryInfo factoryInfo {};
     ASSERT_EQ (module.factory->getFactoryInfo (&factoryInfo), kResultOk);
@@ -278,7 +305,7 @@ TEST (Module, DamagedWrapperTrailersAreRefusedOrIgnored)
     // more private data than the whole state holds: the state is refused, nothing is read beyond
     // it, and the instance keeps its settings.
     LoadedModule module;
-    ASSERT_NE (module.factory, nullptr);
+    ASSERT_NE (module.factory, nullptr) << module.module.error();
     PClassInfo componentInfo {};
     ASSERT_EQ (module.factory->getClassInfo (0, &componentInfo), kResultOk);
     Vst::IComponent* component = nullptr;

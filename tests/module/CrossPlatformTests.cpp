@@ -1,0 +1,137 @@
+// This platform's module against the other platform's, through the reference folder (--reference):
+// the Windows build runs them against what the Linux module wrote there (vorn_module_tests
+// --write-reference), and the Linux module then loads the states the Windows module left.
+//
+// Both modules are built from the same sources with the same compiler family, SSE2 arithmetic and
+// no contraction into fused multiply-adds: their audio is the same bit for bit. A difference is a
+// fault to be found (a C library function that rounds differently, code generation), never a
+// tolerance to be widened. Their frameworks differ (JUCE 8 on Linux, JUCE 7 on Windows), and write
+// some values of a saved state with other digits: states are compared by their settings.
+
+#include "module/ModuleTestSupport.h"
+
+#include <cmath>
+#include <sstream>
+
+using namespace vorn::moduletest;
+
+namespace
+{
+    class CrossPlatform : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (paths().reference.empty())
+                GTEST_SKIP() << "no folder of the other platform's results given (--reference)";
+            ASSERT_TRUE (module.isLoaded()) << module.error();
+        }
+
+        vorn::modulehost::Module module { paths().module };
+    };
+
+    /** Audio equal to the other module's bit for bit, and not silent, so that equality means
+        something. */
+    void expectSameAudio (const std::vector<float>& output, const std::vector<float>& reference, const std::string& what)
+    {
+        ASSERT_FALSE (reference.empty()) << what << ": the other module's render";
+        ASSERT_EQ (output.size(), reference.size()) << what;
+
+        float largest = 0.0f, peak = 0.0f;
+        size_t inexact = 0;
+        for (size_t i = 0; i < output.size(); ++i)
+        {
+            largest = std::max (largest, std::abs (output[i] - reference[i]));
+            peak = std::max (peak, std::abs (reference[i]));
+            inexact += output[i] != reference[i] ? 1 : 0;
+        }
+        EXPECT_EQ (inexact, 0u) << what << ": samples that differ from the " << otherPlatform << " module's (largest difference "
+                                << largest << ")";
+        EXPECT_GT (peak, 0.1f) << what << ": the reference is sound, not silence";
+    }
+
+    std::string asText (const Bytes& bytes) { return std::string (bytes.begin(), bytes.end()); }
+} // namespace
+
+TEST_F (CrossPlatform, ParametersAreTheOtherModules)
+{
+    vorn::modulehost::Instance fresh (module);
+    ASSERT_TRUE (fresh.isValid());
+    expectSameListing (parameterListing (fresh), asText (readBytes (referenceFile ("parameters", otherPlatform, "txt"))),
+                       "IDs, titles, units, flags, defaults and texts");
+}
+
+TEST_F (CrossPlatform, AFreshInstanceHoldsTheOtherModulesSettings)
+{
+    vorn::modulehost::Instance fresh (module);
+    ASSERT_TRUE (fresh.isValid());
+    expectSameSettings (settingsOf (fresh.getState()), settingsOf (readBytes (referenceFile ("default", otherPlatform, "state"))),
+                        "a fresh instance's state");
+}
+
+/** Every case renders as in the other module, bit for bit; the cases with a state start from the
+    state the other module saved. This module's render and state stay in the folder, for the other
+    platform's StatesOfTheOtherModuleLoad. */
+TEST_F (CrossPlatform, AudioIsTheOtherModulesBitForBit)
+{
+    for (const auto& audioCase : audioCases())
+    {
+        const std::string name = audioCase.name;
+        const auto otherState = readBytes (referenceFile (name, otherPlatform, "state"));
+        ASSERT_FALSE (otherState.empty()) << name << ": the other module's state";
+
+        const auto rendered = renderCase (module, audioCase, audioCase.stateXml != nullptr ? &otherState : nullptr);
+        EXPECT_EQ (rendered.latency, expectedLatency) << name;
+        expectSameAudio (rendered.output, readFloats (referenceFile (name, otherPlatform, "out")), name);
+        expectSameSettings (settingsOf (rendered.savedState), settingsOf (otherState), name + ": the state saved after the render");
+
+        EXPECT_TRUE (writeFloats (referenceFile (name, thisPlatform, "out"), rendered.output)
+                     && writeBytes (referenceFile (name, thisPlatform, "state"), rendered.savedState))
+            << name;
+    }
+}
+
+/** The states the other module saved load here to the same settings, are saved again with them,
+    and sound as they did there. */
+TEST_F (CrossPlatform, StatesOfTheOtherModuleLoad)
+{
+    for (const auto& audioCase : audioCases())
+    {
+        if (audioCase.stateXml == nullptr)
+            continue;
+
+        const std::string name = audioCase.name;
+        const auto otherState = readBytes (referenceFile (name, otherPlatform, "state"));
+        ASSERT_FALSE (otherState.empty()) << name << ": the other module's state";
+
+        vorn::modulehost::Instance instance (module);
+        ASSERT_TRUE (instance.setState (otherState)) << name;
+        expectSameSettings (settingsOf (instance.getState()), settingsOf (otherState), name + ": loaded and saved again");
+
+        const auto rendered = renderCase (module, audioCase, &otherState);
+        expectSameAudio (rendered.output, readFloats (referenceFile (name, otherPlatform, "out")), name);
+    }
+}
+
+/** Each factory preset, loaded as a host loads a .vstpreset, gives the settings it gives the other
+    module. */
+TEST_F (CrossPlatform, PresetsLoadAsInTheOtherModule)
+{
+    if (paths().presets.empty())
+        GTEST_SKIP() << "no folder of factory presets given (--presets)";
+
+    std::istringstream listing (asText (readBytes (referenceFile ("presets", otherPlatform, "txt"))));
+    int compared = 0;
+    for (std::string line; std::getline (listing, line);)
+    {
+        const auto tab = line.find ('\t');
+        ASSERT_NE (tab, std::string::npos) << line;
+        const auto name = line.substr (0, tab);
+        const auto state = stateAfterPreset (module, paths().presets + "/" + name);
+        ASSERT_FALSE (state.empty()) << name << " loads through the SDK's PresetFile";
+        expectSameSettings (settingsOf (state), settingsOf (fromHex (line.substr (tab + 1))), name);
+        ++compared;
+    }
+    EXPECT_EQ (compared, (int) presetFiles (paths().presets).size()) << "every preset of the folder is in the other module's listing";
+    EXPECT_EQ (compared, 12);
+}

@@ -1,0 +1,337 @@
+#include "module/ModuleTestSupport.h"
+
+#include "pluginterfaces/vst/vsttypes.h"
+#include "public.sdk/source/vst/vstpresetfile.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+using namespace Steinberg;
+
+namespace vorn::moduletest
+{
+Paths& paths()
+{
+    static Paths instance;
+    return instance;
+}
+
+std::string bundleOf (const std::string& modulePath)
+{
+    return std::filesystem::u8path (modulePath).parent_path().parent_path().parent_path().u8string();
+}
+
+std::string referenceFile (const std::string& name, const char* platform, const char* extension)
+{
+    return paths().reference + "/" + name + "." + platform + "." + extension;
+}
+
+//==================================================================================================
+const std::vector<AudioCase>& audioCases()
+{
+    static const char* legacyXml = "<VORN_TEVRAN_STEREO circuitRevision=\"1\"><PARAM id=\"width\" value=\"120\"/>"
+                                   "<PARAM id=\"range\" value=\"900\"/><PARAM id=\"mono\" value=\"0\"/></VORN_TEVRAN_STEREO>";
+    static const char* tunedXml = "<VORN_TEVRAN_STEREO circuitRevision=\"2\"><PARAM id=\"gain\" value=\"6\"/><PARAM id=\"separation\" value=\"9.5\"/>"
+                                  "<PARAM id=\"low\" value=\"1.5\"/><PARAM id=\"high\" value=\"9\"/><PARAM id=\"mono\" value=\"0\"/>"
+                                  "<PARAM id=\"headroom\" value=\"1\"/></VORN_TEVRAN_STEREO>";
+
+    // The tuned case is loud enough to drive the headroom limiter.
+    static const std::vector<AudioCase> cases = {
+        { "245f-defaults", 2, 48000.0, 512, nullptr, false, 1.0f },
+        { "245f-tuned-loud", 2, 44100.0, 256, tunedXml, false, 2.0f },
+        { "245f-mono-input", 1, 96000.0, 480, nullptr, false, 1.0f },
+        { "legacy", 2, 48000.0, 512, legacyXml, false, 1.0f },
+        { "legacy-mono-input", 1, 48000.0, 128, legacyXml, false, 1.0f },
+        { "bypassed", 2, 48000.0, 512, nullptr, true, 1.0f },
+    };
+    return cases;
+}
+
+std::vector<float> inputFor (const AudioCase& audioCase)
+{
+    std::vector<float> samples ((size_t) audioCase.channels * (size_t) caseLength);
+    std::uint32_t x = 7;
+    for (auto& s : samples)
+    {
+        x = x * 1664525u + 1013904223u;
+        s = audioCase.scale * (float) ((std::int32_t) (x >> 8) - (1 << 23)) / (float) (1 << 24);
+    }
+    return samples;
+}
+
+Bytes storedBlock (const std::string& xml)
+{
+    // Both numbers little-endian.
+    const std::uint32_t magic = 0x21324356, length = (std::uint32_t) xml.size();
+    std::string block;
+    for (auto number : { magic, length })
+        for (int i = 0; i < 4; ++i)
+            block += (char) (number >> (8 * i));
+    block += xml;
+    block += '\0';
+    return Bytes (block.begin(), block.end());
+}
+
+Rendered renderCase (modulehost::Module& module, const AudioCase& audioCase, const Bytes* state)
+{
+    Rendered result;
+    modulehost::Instance instance (module);
+    if (! instance.isValid() || (state != nullptr && ! instance.setState (*state)))
+        return result;
+
+    result.output = instance.render ({ audioCase.channels, audioCase.rate, audioCase.blockSize, audioCase.bypassed },
+                                     inputFor (audioCase), result.latency);
+    result.savedState = instance.getState();
+    return result;
+}
+
+//==================================================================================================
+Settings settingsOf (const Bytes& state)
+{
+    Settings settings;
+    if (state.size() < 9)
+        return settings;
+
+    std::uint32_t magic = 0, length = 0;
+    for (int i = 3; i >= 0; --i)
+    {
+        magic = (magic << 8) | (std::uint8_t) state[(size_t) i];
+        length = (length << 8) | (std::uint8_t) state[(size_t) (4 + i)];
+    }
+    if (magic != 0x21324356u)
+        return settings;
+
+    const std::string xml (state.data() + 8, std::min<size_t> (length, state.size() - 8));
+    std::smatch match;
+    if (std::regex_search (xml, match, std::regex ("<VORN_TEVRAN_STEREO[^>]* circuitRevision=\"([0-9]+)\"")))
+        settings.circuitRevision = std::stoi (match[1]);
+
+    const std::regex parameter ("<PARAM id=\"([^\"]*)\" value=\"([^\"]*)\"/>");
+    for (std::sregex_iterator it (xml.begin(), xml.end(), parameter), end; it != end; ++it)
+        settings.values[(*it)[1]] = std::strtod ((*it)[2].str().c_str(), nullptr);
+    return settings;
+}
+
+bool sameSetting (double a, double b)
+{
+    return a == b || std::abs (a - b) <= 2.0 * FLT_EPSILON * std::max (std::abs (a), std::abs (b));
+}
+
+void expectSameSettings (const Settings& actual, const Settings& expected, const std::string& what)
+{
+    EXPECT_NE (expected.circuitRevision, 0) << what << ": the expected state holds a stored block";
+    EXPECT_EQ (actual.circuitRevision, expected.circuitRevision) << what << ": circuit revision";
+    EXPECT_EQ (actual.values.size(), expected.values.size()) << what << ": number of parameters";
+    for (const auto& [id, value] : expected.values)
+    {
+        const auto found = actual.values.find (id);
+        if (found == actual.values.end())
+            ADD_FAILURE() << what << ": " << id << " is missing";
+        else
+            EXPECT_PRED2 (sameSetting, found->second, value) << what << ": " << id;
+    }
+}
+
+//==================================================================================================
+std::string parameterListing (modulehost::Instance& instance)
+{
+    std::ostringstream out;
+    auto* controller = instance.controller;
+    out << "count " << controller->getParameterCount() << "\n";
+
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) != kResultOk)
+        {
+            out << i << " no info\n";
+            continue;
+        }
+
+        auto textAt = [&] (Vst::ParamValue value)
+        {
+            Vst::String128 text {};
+            return controller->getParamStringByValue (info.id, value, text) == kResultOk ? modulehost::toUtf8 (text) : std::string ("<none>");
+        };
+
+        // Tab-separated, numbers with every digit a double carries; a text never holds a tab.
+        char defaultValue[32], current[32];
+        std::snprintf (defaultValue, sizeof (defaultValue), "%.17g", info.defaultNormalizedValue);
+        std::snprintf (current, sizeof (current), "%.17g", controller->getParamNormalized (info.id));
+
+        out << i << "\tid\t" << info.id << "\ttitle\t" << modulehost::toUtf8 (info.title) << "\tshort\t" << modulehost::toUtf8 (info.shortTitle)
+            << "\tunits\t" << modulehost::toUtf8 (info.units) << "\tsteps\t" << info.stepCount << "\tdefault\t" << defaultValue << "\tflags\t"
+            << info.flags << "\tunit\t" << info.unitId << "\tvalue\t" << current << "\ttext\t" << textAt (controller->getParamNormalized (info.id))
+            << "\ttexts";
+        for (auto value : { 0.0, 0.25, 0.5, 0.75, 1.0 })
+            out << "\t" << textAt (value);
+        out << "\n";
+    }
+    return out.str();
+}
+
+namespace
+{
+    std::vector<std::string> split (const std::string& text, char separator)
+    {
+        std::vector<std::string> parts;
+        std::istringstream in (text);
+        for (std::string part; std::getline (in, part, separator);)
+            parts.push_back (part);
+        return parts;
+    }
+
+    /** A field that is a number: the whole field reads as one. */
+    bool readsAsNumber (const std::string& field, double& number)
+    {
+        char* end = nullptr;
+        number = std::strtod (field.c_str(), &end);
+        return ! field.empty() && end == field.c_str() + field.size();
+    }
+} // namespace
+
+void expectSameListing (const std::string& actual, const std::string& expected, const std::string& what)
+{
+    const auto actualLines = split (actual, '\n'), expectedLines = split (expected, '\n');
+    EXPECT_FALSE (expectedLines.empty()) << what << ": the expected listing is empty";
+    EXPECT_EQ (actualLines.size(), expectedLines.size()) << what << ": number of lines";
+
+    for (size_t line = 0; line < std::min (actualLines.size(), expectedLines.size()); ++line)
+    {
+        const auto a = split (actualLines[line], '\t'), e = split (expectedLines[line], '\t');
+        bool same = a.size() == e.size();
+        for (size_t field = 0; same && field < a.size(); ++field)
+        {
+            double x = 0.0, y = 0.0;
+            same = a[field] == e[field] || (readsAsNumber (a[field], x) && readsAsNumber (e[field], y) && sameSetting (x, y));
+        }
+        EXPECT_TRUE (same) << what << ", line " << line + 1 << ":\n  " << thisPlatform << ":  " << actualLines[line] << "\n  "
+                           << otherPlatform << ": " << expectedLines[line];
+    }
+}
+
+std::vector<std::string> presetFiles (const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator (std::filesystem::u8path (folder), error))
+        if (entry.is_regular_file() && entry.path().extension() == ".vstpreset")
+            names.push_back (entry.path().filename().u8string());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+Bytes stateAfterPreset (modulehost::Module& module, const std::string& path)
+{
+    modulehost::Instance instance (module);
+    PClassInfo component {};
+    if (! instance.isValid() || module.getFactory()->getClassInfo (0, &component) != kResultOk)
+        return {};
+
+    IBStream* stream = Vst::FileStream::open (path.c_str(), "rb");
+    if (stream == nullptr)
+        return {};
+    const bool loaded = Vst::PresetFile::loadPreset (stream, FUID::fromTUID (component.cid), instance.component, instance.controller);
+    stream->release();
+    return loaded ? instance.getState() : Bytes();
+}
+
+//==================================================================================================
+Bytes readBytes (const std::string& path)
+{
+    Bytes bytes;
+    modulehost::readFile (path, bytes);
+    return bytes;
+}
+
+bool writeBytes (const std::string& path, const Bytes& bytes)
+{
+    return modulehost::writeFile (path, bytes.data(), bytes.size());
+}
+
+std::vector<float> readFloats (const std::string& path)
+{
+    const auto bytes = readBytes (path);
+    std::vector<float> samples (bytes.size() / sizeof (float));
+    std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (float));
+    return samples;
+}
+
+bool writeFloats (const std::string& path, const std::vector<float>& samples)
+{
+    return modulehost::writeFile (path, samples.data(), samples.size() * sizeof (float));
+}
+
+std::string toHex (const Bytes& bytes)
+{
+    std::string text;
+    char two[3];
+    for (auto b : bytes)
+    {
+        std::snprintf (two, sizeof (two), "%02X", (unsigned) (std::uint8_t) b);
+        text += two;
+    }
+    return text;
+}
+
+Bytes fromHex (const std::string& text)
+{
+    Bytes bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back ((char) std::stoi (text.substr (i, 2), nullptr, 16));
+    return bytes;
+}
+
+//==================================================================================================
+int writeReference (const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::remove_all (std::filesystem::u8path (folder), error);
+    std::filesystem::create_directories (std::filesystem::u8path (folder), error);
+    paths().reference = folder;
+
+    modulehost::Module module (paths().module);
+    if (! module.isLoaded())
+    {
+        std::cerr << "cannot load " << paths().module << ": " << module.error() << "\n";
+        return 1;
+    }
+
+    bool written = true;
+    {
+        modulehost::Instance fresh (module);
+        written = fresh.isValid() && writeBytes (referenceFile ("parameters", thisPlatform, "txt"), [&] {
+                      const auto listing = parameterListing (fresh);
+                      return Bytes (listing.begin(), listing.end());
+                  }())
+               && writeBytes (referenceFile ("default", thisPlatform, "state"), fresh.getState());
+    }
+
+    for (const auto& audioCase : audioCases())
+    {
+        const auto state = audioCase.stateXml != nullptr ? storedBlock (audioCase.stateXml) : Bytes();
+        const auto rendered = renderCase (module, audioCase, audioCase.stateXml != nullptr ? &state : nullptr);
+        written = written && ! rendered.output.empty() && writeFloats (referenceFile (audioCase.name, thisPlatform, "out"), rendered.output)
+               && writeBytes (referenceFile (audioCase.name, thisPlatform, "state"), rendered.savedState);
+    }
+
+    if (! paths().presets.empty())
+    {
+        std::string listing;
+        for (const auto& name : presetFiles (paths().presets))
+            listing += name + "\t" + toHex (stateAfterPreset (module, paths().presets + "/" + name)) + "\n";
+        written = written && ! listing.empty() && writeBytes (referenceFile ("presets", thisPlatform, "txt"), Bytes (listing.begin(), listing.end()));
+    }
+
+    std::cout << (written ? "wrote" : "could not write") << " the " << thisPlatform << " module's renders, states and listings into " << folder
+              << "\n";
+    return written ? 0 : 1;
+}
+} // namespace vorn::moduletest

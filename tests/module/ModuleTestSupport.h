@@ -1,0 +1,146 @@
+#pragma once
+
+// What the module tests share: where the module and its companions are, the audio cases that both
+// platforms' modules render, and the forms in which the two modules' results are compared.
+//
+// The same tests run on the Linux module and, cross-built, on the Windows module under Wine. The
+// cross-platform tests compare the two through a folder (the reference folder) in which each
+// module leaves its renders, saved states and listings, named after its platform.
+
+#include "ModuleHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vorn::moduletest
+{
+using modulehost::Bytes;
+
+/** Where the tests find what they load, set from the test program's command line (main.cpp). */
+struct Paths
+{
+    std::string module;      // the module file, inside its bundle
+    std::string presets;     // a folder of factory presets (.vstpreset), or empty
+    std::string reference;   // the folder of the two platforms' results, or empty
+};
+
+Paths& paths();
+
+/** The bundle folder around a module file: BUNDLE/Contents/ARCHITECTURE/FILE. */
+std::string bundleOf (const std::string& modulePath);
+
+/** This platform's name in the reference folder, and the other platform's. */
+#if defined(_WIN32)
+inline constexpr const char* thisPlatform = "windows";
+inline constexpr const char* otherPlatform = "linux";
+#else
+inline constexpr const char* thisPlatform = "linux";
+inline constexpr const char* otherPlatform = "windows";
+#endif
+
+/** A file of the reference folder: NAME.PLATFORM.EXTENSION. */
+std::string referenceFile (const std::string& name, const char* platform, const char* extension);
+
+/** The plug-in delays every path by its oversampler's latency. */
+inline constexpr int expectedLatency = 60;
+
+//==================================================================================================
+/** One render that both platforms make: the same input, settings and state. */
+struct AudioCase
+{
+    const char* name;
+    int channels;
+    double rate;
+    int blockSize;
+    const char* stateXml;   // the state a host restores first, or none
+    bool bypassed;
+    float scale;
+};
+
+/** For GoogleTest's messages: a case by its name. */
+inline void PrintTo (const AudioCase& audioCase, std::ostream* out) { *out << audioCase.name; }
+
+/** The cases: both circuits (the legacy one from a state of the first circuit revision), mono and
+    stereo input, three rates, four block sizes, the headroom limiter driven, and the host's
+    bypass. */
+const std::vector<AudioCase>& audioCases();
+
+/** Samples per channel of every case. */
+inline constexpr int caseLength = 24000;
+
+/** White noise from integer arithmetic, so that both platforms get bit-identical input: the
+    channels one after the other. */
+std::vector<float> inputFor (const AudioCase& audioCase);
+
+/** The plug-in's stored block around a state's XML: magic, length of the text, the text on one
+    line, a zero byte. */
+Bytes storedBlock (const std::string& xml);
+
+struct Rendered
+{
+    std::vector<float> output;   // left, then right
+    int latency = -1;
+    Bytes savedState;            // what the instance saves after the render
+};
+
+/** A fresh instance restores the state (when there is one), renders the case's input and saves
+    its state. The output is empty when the instance refused a step. */
+Rendered renderCase (modulehost::Module& module, const AudioCase& audioCase, const Bytes* state);
+
+//==================================================================================================
+/** What a saved state sets: its circuit revision and each parameter's value, read from the stored
+    block's XML. */
+struct Settings
+{
+    int circuitRevision = 0;
+    std::map<std::string, double> values;
+};
+
+/** The settings in a saved state (a component state: the stored block and the wrapper's trailer),
+    or none (circuitRevision 0) when it holds no stored block. */
+Settings settingsOf (const Bytes& state);
+
+/** Whether two values are the same setting. JUCE 7 and JUCE 8 keep a restored value after
+    different round trips through the parameter's range (a range of 900 Hz is 899.99994 in one and
+    900 in the other) and write it with different digits ("899.9999389648438", "900"): the same
+    setting, a float's last place apart. Anything further apart is another setting. */
+bool sameSetting (double a, double b);
+
+/** Expects the same circuit revision and every parameter at the same setting. */
+void expectSameSettings (const Settings& actual, const Settings& expected, const std::string& what);
+
+//==================================================================================================
+/** Every parameter as the controller lists it to a host: ID, titles, units, steps, default, flags,
+    unit, value and the texts at five positions, one line a parameter. */
+std::string parameterListing (modulehost::Instance& instance);
+
+/** Expects two listings to agree line by line: every text the same, every number the same
+    setting (see sameSetting). */
+void expectSameListing (const std::string& actual, const std::string& expected, const std::string& what);
+
+/** The .vstpreset files of a folder, by name. */
+std::vector<std::string> presetFiles (const std::string& folder);
+
+/** What a fresh instance saves after loading the preset file as a host does (the SDK's PresetFile
+    hands its component state to the component and the controller), or nothing when it could not
+    load it. */
+Bytes stateAfterPreset (modulehost::Module& module, const std::string& path);
+
+//==================================================================================================
+Bytes readBytes (const std::string& path);
+bool writeBytes (const std::string& path, const Bytes& bytes);
+std::vector<float> readFloats (const std::string& path);
+bool writeFloats (const std::string& path, const std::vector<float>& samples);
+
+std::string toHex (const Bytes& bytes);
+Bytes fromHex (const std::string& text);
+
+/** Writes this module's renders, states and listings into the reference folder (emptied first):
+    what the other platform's cross-platform tests compare with. Gives the program's exit code. */
+int writeReference (const std::string& folder);
+} // namespace vorn::moduletest
