@@ -105,10 +105,11 @@ struct Settings
     or none (circuitRevision 0) when it holds no stored block. */
 Settings settingsOf (const Bytes& state);
 
-/** Whether two values are the same setting. JUCE 7 and JUCE 8 keep a restored value after
-    different round trips through the parameter's range (a range of 900 Hz is 899.99994 in one and
-    900 in the other) and write it with different digits ("899.9999389648438", "900"): the same
-    setting, a float's last place apart. Anything further apart is another setting. */
+/** Whether two values are the same setting. Both frameworks hold a restored value as the float
+    its parameter rounds it to, and the sound is the same; but JUCE 7 saves that float again
+    (a range of 900 Hz comes back as "899.9999389648438") where JUCE 8 keeps the digits it was given
+    ("900"): the same setting, a float's last place apart. Anything further apart is another
+    setting. */
 bool sameSetting (double a, double b);
 
 /** Expects the same circuit revision and every parameter at the same setting. */
