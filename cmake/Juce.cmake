@@ -33,15 +33,16 @@ else()
     set (vorn_juce_sha256 4efa01f2bb886c368c9f3320f30d8505945fce3eff118498d451facea05d560a)
 
     # An archive that is missing or not the one expected stops the configure before anything is
-    # unpacked, with a message that says what to do.
+    # unpacked, with a message that says what to do (on one line: CMake leaves an indented message
+    # as it is).
     if (NOT FETCHCONTENT_SOURCE_DIR_JUCE)
         get_filename_component (VORN_JUCE_ARCHIVE "${VORN_JUCE_ARCHIVE}" ABSOLUTE)
         if (NOT EXISTS "${VORN_JUCE_ARCHIVE}")
-            message (FATAL_ERROR "JUCE 8.0.12 is expected at ${VORN_JUCE_ARCHIVE}: point -DVORN_JUCE_ARCHIVE=... at a copy of JUCE-8.0.12.tar.xz, or -DFETCHCONTENT_SOURCE_DIR_JUCE=... at an unpacked JUCE 8.0.12 tree")
+            message (FATAL_ERROR " JUCE 8.0.12 is expected at ${VORN_JUCE_ARCHIVE}: point -DVORN_JUCE_ARCHIVE=... at a copy of JUCE-8.0.12.tar.xz, or -DFETCHCONTENT_SOURCE_DIR_JUCE=... at an unpacked JUCE 8.0.12 tree")
         endif()
         file (SHA256 "${VORN_JUCE_ARCHIVE}" vorn_archive_sha256)
         if (NOT vorn_archive_sha256 STREQUAL vorn_juce_sha256)
-            message (FATAL_ERROR "${VORN_JUCE_ARCHIVE} is not the JUCE 8.0.12 archive: its SHA-256 is ${vorn_archive_sha256}, expected ${vorn_juce_sha256}; nothing was unpacked")
+            message (FATAL_ERROR " ${VORN_JUCE_ARCHIVE} is not the JUCE 8.0.12 archive: its SHA-256 is ${vorn_archive_sha256}, expected ${vorn_juce_sha256}; nothing was unpacked")
         endif()
     endif()
 
@@ -77,6 +78,8 @@ if (NOT VORN_JUCE_MAJOR_VERSION EQUAL vorn_expected_major)
     message (FATAL_ERROR "Expected JUCE ${vorn_expected_major}, found JUCE ${VORN_JUCE_VERSION} at ${JUCE_MODULES_DIR}")
 endif()
 message (STATUS "Building against JUCE ${VORN_JUCE_VERSION} from ${JUCE_MODULES_DIR}")
+# Kept in the cache too, so that a build folder says which JUCE it was built against.
+set (VORN_JUCE_VERSION "${VORN_JUCE_VERSION}" CACHE INTERNAL "The JUCE this build folder is built against")
 
 # JUCE 8.0.11 moved the VST3 SDK into juce_audio_processors_headless.
 foreach (candidate juce_audio_processors_headless juce_audio_processors)
