@@ -115,12 +115,10 @@ namespace
     void PhaseNetworkCircuit (benchmark::State& state)
     {
         const double rate = (double) state.range (0);
-        const vorn::PhaseNetwork::Controls controls { 3.5825028f, 8.0f, 3.0f, 7.5f, 1.0f };
+        const vorn::PhaseNetwork::Controls controls { vorn::unityGainKnobPosition, 8.0f, 3.0f, 7.5f, 1.0f };
         vorn::PhaseNetwork network;
-        network.prepare (rate, blockSize, controls);
-        vorn::LinearSmoothedValue<double> mono;
-        mono.reset (rate, 0.015);
-        mono.setCurrentAndTargetValue (1.0);
+        network.prepare ({ rate, blockSize }, controls);
+        const auto mono = vorn::SampleGains::constant (1.0);
 
         juce::ScopedNoDenormals noDenormals;
         overNoise (state, [&] (juce::AudioBuffer<float>& block) { network.process (block, controls, mono); });

@@ -103,6 +103,8 @@ TEST (EditorKeyboard, KeysMoveAKnobThroughItsParameterOneGestureEach)
 
     // All six knobs, the hidden legacy ones too: the steps are shares of the parameter's
     // normalised travel, even on the skewed Range knob.
+    const char* const knobCaptions[] = { "GAIN", "SEPARATION", "LOW DIMENSION", "HIGH DIMENSION", "WIDTH", "RANGE" };
+    const char* const knobParameterIds[] = { "gain", "separation", "low", "high", "width", "range" };
     for (int k = 0; k < 6; ++k)
     {
         auto& knob = open.knob (knobCaptions[k]);

@@ -137,14 +137,14 @@ TEST (Editor, ValueBoxesShowTheParameterTextWithTheSuffix)
     Processor p;
     OpenEditor open (p);
 
-    struct Row { const char* caption; const char* text; const char* typed; double typedValue; double tolerance; };
+    struct Row { const char* caption; const char* id; const char* text; const char* typed; double typedValue; double tolerance; };
     const Row rows[] = {
-        { "GAIN", "3.58", "2.5", 2.5, 1.0e-6 },
-        { "SEPARATION", "80.0 %", "55 %", 5.5, 1.0e-6 },
-        { "LOW DIMENSION", "171.9 Hz", "400.7 Hz", 7.5, 1.0e-3 },
-        { "HIGH DIMENSION", "4007.4 Hz", "4007,4 Hz", 7.5, 1.0e-3 },
-        { "WIDTH", "100.0 %", "37.5 %", 37.5, 1.0e-4 },
-        { "RANGE", "630 Hz", "1000 Hz", 1000.0, 0.01 },
+        { "GAIN", "gain", "3.58", "2.5", 2.5, 1.0e-6 },
+        { "SEPARATION", "separation", "80.0 %", "55 %", 5.5, 1.0e-6 },
+        { "LOW DIMENSION", "low", "171.9 Hz", "400.7 Hz", 7.5, 1.0e-3 },
+        { "HIGH DIMENSION", "high", "4007.4 Hz", "4007,4 Hz", 7.5, 1.0e-3 },
+        { "WIDTH", "width", "100.0 %", "37.5 %", 37.5, 1.0e-4 },
+        { "RANGE", "range", "630 Hz", "1000 Hz", 1000.0, 0.01 },
     };
 
     for (const auto& row : rows)
@@ -155,7 +155,7 @@ TEST (Editor, ValueBoxesShowTheParameterTextWithTheSuffix)
 
         // Double-click goes back to the parameter's default.
         EXPECT_TRUE (knob.isDoubleClickReturnEnabled());
-        const auto* parameter = p.parameters.getParameter (knobParameterIds[&row - rows]);
+        const auto* parameter = p.parameters.getParameter (row.id);
         EXPECT_NEAR (knob.getDoubleClickReturnValue(), parameter->convertFrom0to1 (parameter->getDefaultValue()), 1.0e-4) << row.caption;
 
         EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);

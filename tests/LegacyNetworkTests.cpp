@@ -32,8 +32,8 @@ TEST (LegacyNetwork, SectionFrequenciesAndTheirLimit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, range " + juce::String (c.range));
-        LegacyNetwork network;
-        network.prepare (c.rate, 60, { 100.0f, c.range });
+        LegacyNetwork network { 60 };
+        network.prepare ({ c.rate, 512 }, { 100.0f, c.range });
 
         const double pi = juce::MathConstants<double>::pi;
         EXPECT_NEAR (network.getRangeSection().tanWarp, std::tan (pi * c.rangeHz / c.rate), 1.0e-9);
@@ -45,8 +45,8 @@ TEST (LegacyNetwork, SectionFrequenciesAndTheirLimit)
     }
 
     // Reference values at 48 kHz and the default range.
-    LegacyNetwork network;
-    network.prepare (48000.0, 60, test::factoryLegacyControls());
+    LegacyNetwork network { 60 };
+    network.prepare ({ 48000.0, 512 }, test::factoryLegacyControls());
     EXPECT_NEAR (network.getRangeSection().tanWarp, 0.04125679, 5.0e-9);
     EXPECT_NEAR (network.getUpperSection().tanWarp, 0.1785773, 5.0e-8);
 
@@ -144,21 +144,21 @@ TEST (LegacyNetwork, TheFiveCircuitKnobsOfThe245FNetworkChangeNothing)
 
 TEST (LegacyNetwork, RangeRampReachesTheFiltersEverySixteenSamples)
 {
-    LegacyNetwork network;
-    network.prepare (48000.0, 60, test::factoryLegacyControls());
-    auto mono = test::steadyStereo (48000.0);
+    LegacyNetwork network { 60 };
+    network.prepare ({ 48000.0, 512 }, test::factoryLegacyControls());
+    auto mono = test::steadyStereo();
 
     juce::AudioBuffer<float> block (2, 100);
     block.clear();
-    network.process (block, mono);   // leaves the counter mid-cycle at 100 % 16 = 4
+    network.process (block, test::factoryLegacyControls(), mono);   // leaves the counter mid-cycle at 100 % 16 = 4
 
-    network.setTargets ({ 100.0f, 1200.0f });
+    const LegacyNetwork::Controls targets { 100.0f, 1200.0f };
     std::vector<double> tanWarpPerSample;
     block.setSize (2, 1);
     for (int n = 0; n < 1920 + 64; ++n)
     {
         block.clear();
-        network.process (block, mono);
+        network.process (block, targets, mono);
         tanWarpPerSample.push_back (network.getRangeSection().tanWarp);
     }
 

@@ -81,7 +81,7 @@ TEST (SoftLimit, KneeEdgesMatchTheCircuitLevels)
 TEST (PhaseNetworkCoefficients, ReferenceValuesAtFortyEightKilohertz)
 {
     PhaseNetwork circuit;
-    circuit.prepare (48000.0, 512, test::factoryPhaseNetworkControls());
+    circuit.prepare ({ 48000.0, 512 }, test::factoryPhaseNetworkControls());
     const auto& network = circuit.getState();
 
     EXPECT_EQ (network.oversampledRate, 192000.0);
@@ -108,8 +108,8 @@ TEST (PhaseNetworkCoefficients, StateBeforePreparationAndAfterARestart)
     EXPECT_EQ (circuit.getState().bandB0, 0.0);
 
     // A restart silences every state but keeps the band-pass design and the RC coefficients.
-    circuit.prepare (48000.0, 512, test::factoryPhaseNetworkControls());
-    auto mono = test::steadyStereo (48000.0);
+    circuit.prepare ({ 48000.0, 512 }, test::factoryPhaseNetworkControls());
+    auto mono = test::steadyStereo();
     const auto input = test::noise (4096, 1.0f, 33);
     test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b) { circuit.process (b, test::factoryPhaseNetworkControls(), mono); });
     const auto designed = circuit.getState();
@@ -125,8 +125,8 @@ TEST (PhaseNetworkCoefficients, StateBeforePreparationAndAfterARestart)
 
     // After the restart the circuit sounds exactly like a freshly prepared one.
     PhaseNetwork fresh;
-    fresh.prepare (48000.0, 512, test::factoryPhaseNetworkControls());
-    auto freshMono = test::steadyStereo (48000.0);
+    fresh.prepare ({ 48000.0, 512 }, test::factoryPhaseNetworkControls());
+    auto freshMono = test::steadyStereo();
     const auto after = test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b) { circuit.process (b, test::factoryPhaseNetworkControls(), mono); });
     const auto expected = test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b) { fresh.process (b, test::factoryPhaseNetworkControls(), freshMono); });
     EXPECT_EQ (after.left, expected.left);

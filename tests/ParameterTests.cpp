@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "shell/ParameterRanges.h"
+#include "parameters/ParameterTable.h"
 
 namespace vorn
 {
@@ -16,7 +16,7 @@ namespace
         int versionHint;
     };
 
-    const ParameterRow parameterTable[] = {
+    const ParameterRow expectedParameters[] = {
         { "width", "Width", false, 0.0f, 150.0f, 100.0f, "%", 1 },
         { "range", "Range", false, 300.0f, 1400.0f, 630.0f, "Hz", 1 },
         { "gain", "Gain", false, 0.0f, 10.0f, 3.5825028f, "", 2 },
@@ -55,7 +55,7 @@ TEST (Parameters, TableInHostOrderWithRangesDefaultsLabelsAndVersions)
 
     for (int i = 0; i < 8; ++i)
     {
-        const auto& row = parameterTable[i];
+        const auto& row = expectedParameters[i];
         SCOPED_TRACE (row.id);
 
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
@@ -172,11 +172,11 @@ namespace vorn
 TEST (Parameters, RangeTableForOutsideToolsMatchesTheParameters)
 {
     Processor p;
-    ASSERT_EQ (std::size (parameterRanges), p.getParameters().size());
+    ASSERT_EQ (std::size (parameterTable), p.getParameters().size());
 
-    for (size_t i = 0; i < std::size (parameterRanges); ++i)
+    for (size_t i = 0; i < std::size (parameterTable); ++i)
     {
-        const auto& row = parameterRanges[i];
+        const auto& row = parameterTable[i];
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[(int) i]);
         ASSERT_NE (parameter, nullptr);
         EXPECT_EQ (parameter->getParameterID(), row.id);
@@ -190,7 +190,7 @@ TEST (Parameters, RangeTableForOutsideToolsMatchesTheParameters)
             EXPECT_EQ (range.convertFrom0to1 (proportion), parameter->convertFrom0to1 (proportion)) << row.id;
     }
 
-    EXPECT_EQ (findParameterRange ("nothing"), nullptr);
-    EXPECT_EQ (findParameterRange ("low"), &parameterRanges[4]);
+    EXPECT_EQ (findParameter ("nothing"), nullptr);
+    EXPECT_EQ (findParameter ("low"), &parameterTable[4]);
 }
 } // namespace vorn

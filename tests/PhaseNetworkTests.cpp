@@ -99,7 +99,7 @@ TEST (Latency, SixtySamplesAtEveryRate)
     {
         SCOPED_TRACE (rate);
         PhaseNetwork network;
-        network.prepare (rate, 512, test::factoryPhaseNetworkControls());
+        network.prepare ({ rate, 512 }, test::factoryPhaseNetworkControls());
         EXPECT_EQ (network.getOversamplerLatency(), 59.5f);
         EXPECT_EQ (network.getLatencySamples(), latency);
         EXPECT_EQ (network.getSubSampleDelayLength(), 2);
@@ -217,8 +217,8 @@ TEST (PhaseNetwork, BlockSizeIndependence)
     auto circuitOutput = [&] (int announced, int hostBlock)
     {
         PhaseNetwork network;
-        network.prepare (48000.0, announced, test::factoryPhaseNetworkControls());
-        auto mono = test::steadyStereo (48000.0);
+        network.prepare ({ 48000.0, announced }, test::factoryPhaseNetworkControls());
+        auto mono = test::steadyStereo();
         return test::processInBlocks (input, hostBlock, [&] (juce::AudioBuffer<float>& b)
                                       { network.process (b, test::factoryPhaseNetworkControls(), mono); });
     };
@@ -376,19 +376,18 @@ TEST (Smoothing, RampLengthsAtBothRates)
             set (row.from);
 
             PhaseNetwork network;
-            LegacyNetwork legacy;
-            network.prepare (rate, 4096, phaseControls);
-            legacy.prepare (rate, 60, legacyControls);
-            auto mono = test::steadyStereo (rate);
+            LegacyNetwork legacy { 60 };
+            network.prepare ({ rate, 4096 }, phaseControls);
+            legacy.prepare ({ rate, 4096 }, legacyControls);
+            auto mono = test::steadyStereo();
             EXPECT_FALSE (network.isSmoothing() || legacy.isSmoothing());
 
             auto run = [&] (int length)
             {
                 juce::AudioBuffer<float> block (2, length);
                 block.clear();
-                legacy.setTargets (legacyControls);
                 if (id == "width" || id == "range")
-                    legacy.process (block, mono);
+                    legacy.process (block, legacyControls, mono);
                 else
                     network.process (block, phaseControls, mono);
             };
@@ -473,7 +472,7 @@ TEST (Preparation, MonoGlidesFromStereoAndPreparingAgainStartsFromRest)
     ones.right = ones.left;
     const auto gained = test::process (*p, ones, 200);
     for (size_t n = 60; n < ones.size(); ++n)
-        ASSERT_EQ (gained.left[n], (float) (7.0 * PhaseNetwork::gainPerKnobUnit)) << n;
+        ASSERT_EQ (gained.left[n], (float) (7.0 * gainPerKnobUnit)) << n;
 }
 
 } // namespace vorn

@@ -5,7 +5,7 @@
 
 #include "processing/BypassDelay.h"
 #include "processing/CircuitSwitch.h"
-#include "processing/LatencyDelay.h"
+#include "dsp/LatencyDelay.h"
 
 namespace vorn
 {

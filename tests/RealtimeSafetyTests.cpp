@@ -115,15 +115,15 @@ TEST (RealtimeSafety, SilenceAfterLoudInputIsCleanForBothCircuits)
     // number either.
     juce::ScopedNoDenormals noDenormals;
     PhaseNetwork phaseNetwork;
-    LegacyNetwork legacyNetwork;
-    phaseNetwork.prepare (44100.0, 512, test::factoryPhaseNetworkControls());
-    legacyNetwork.prepare (44100.0, 60, test::factoryLegacyControls());
-    auto mono = test::steadyStereo (44100.0);
+    LegacyNetwork legacyNetwork { 60 };
+    phaseNetwork.prepare ({ 44100.0, 512 }, test::factoryPhaseNetworkControls());
+    legacyNetwork.prepare ({ 44100.0, 512 }, test::factoryLegacyControls());
+    auto mono = test::steadyStereo();
 
     for (const auto& signal : { test::noise (44100, 8.0f, 2), test::Stereo (10 * 44100) })
     {
         test::processInBlocks (signal, 512, [&] (juce::AudioBuffer<float>& b) { phaseNetwork.process (b, test::factoryPhaseNetworkControls(), mono); });
-        test::processInBlocks (signal, 512, [&] (juce::AudioBuffer<float>& b) { legacyNetwork.process (b, mono); });
+        test::processInBlocks (signal, 512, [&] (juce::AudioBuffer<float>& b) { legacyNetwork.process (b, test::factoryLegacyControls(), mono); });
     }
 
     const auto& state = phaseNetwork.getState();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ParameterRanges.h"
+#include "parameters/ParameterTable.h"
 #include "shell/Processor.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +155,7 @@ namespace test
     }
 
     /** The knobs of each circuit at their factory settings, as a new instance has them. */
-    inline float factoryValue (const char* id) { return findParameterRange (id)->defaultValue; }
+    inline float factoryValue (const char* id) { return findParameter (id)->defaultValue; }
 
     inline PhaseNetwork::Controls factoryPhaseNetworkControls()
     {
@@ -164,14 +164,8 @@ namespace test
 
     inline LegacyNetwork::Controls factoryLegacyControls() { return { factoryValue ("width"), factoryValue ("range") }; }
 
-    /** A mono glide as the processor keeps it: stereo, not moving. */
-    inline LinearSmoothedValue<double> steadyStereo (double rate)
-    {
-        LinearSmoothedValue<double> mono;
-        mono.reset (rate, 0.015);
-        mono.setCurrentAndTargetValue (1.0);
-        return mono;
-    }
+    /** The Mono gain as the processor hands it to a circuit in stereo, not moving. */
+    inline SampleGains steadyStereo() { return SampleGains::constant (1.0); }
 
     inline juce::MemoryBlock stateOf (Processor& p)
     {

@@ -5,7 +5,7 @@
 #include "AllocationCounter.h"
 #include "TestSupport.h"
 
-#include "shell/ParameterRanges.h"
+#include "parameters/ParameterTable.h"
 
 #include <cmath>
 

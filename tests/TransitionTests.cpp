@@ -72,15 +72,15 @@ TEST (CircuitSwitchInTheProcessor, OutputIsTheActiveCircuitsOwnOutput)
         const auto out = test::process (*p, input, 512);
 
         PhaseNetwork phaseNetwork;
-        LegacyNetwork legacyNetwork;
-        phaseNetwork.prepare (48000.0, 512, test::factoryPhaseNetworkControls());
-        legacyNetwork.prepare (48000.0, latency, test::factoryLegacyControls());
-        auto mono = test::steadyStereo (48000.0);
+        LegacyNetwork legacyNetwork { (int) latency };
+        phaseNetwork.prepare ({ 48000.0, 512 }, test::factoryPhaseNetworkControls());
+        legacyNetwork.prepare ({ 48000.0, 512 }, test::factoryLegacyControls());
+        auto mono = test::steadyStereo();
 
         const auto direct = test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b)
         {
             if (legacy)
-                legacyNetwork.process (b, mono);
+                legacyNetwork.process (b, test::factoryLegacyControls(), mono);
             else
                 phaseNetwork.process (b, test::factoryPhaseNetworkControls(), mono);
         });

@@ -1,7 +1,5 @@
 #include "circuits/LegacyNetwork.h"
 
-#include "dsp/Silence.h"
-
 #include <cmath>
 
 namespace vorn
@@ -15,14 +13,14 @@ void LegacySection::setFrequency (double sampleRate, double hz) noexcept
 }
 
 //==================================================================================================
-void LegacyNetwork::prepare (double newSampleRate, int latencySamples, const Controls& controls)
+void LegacyNetwork::prepare (const CircuitSpec& spec, const Controls& controls)
 {
     // Ramp lengths of the glides, in seconds at the host rate.
     constexpr double widthGlideSeconds = 0.020;
     constexpr double rangeGlideSeconds = 0.040;
 
-    sampleRate = newSampleRate;
-    outputDelay.prepare (2, latencySamples);
+    sampleRate = spec.sampleRate;
+    outputDelay.prepare (2, latency);
 
     widthSmoothed.reset (sampleRate, widthGlideSeconds);
     rangeSmoothed.reset (sampleRate, rangeGlideSeconds);
@@ -33,7 +31,7 @@ void LegacyNetwork::prepare (double newSampleRate, int latencySamples, const Con
     updateCoefficients (controls.range);
 }
 
-void LegacyNetwork::setTargets (const Controls& targets) noexcept
+void LegacyNetwork::follow (const Controls& targets) noexcept
 {
     setTargetIfChanged (widthSmoothed, (double) (targets.width * 0.01f));
     setTargetIfChanged (rangeSmoothed, (double) targets.range);
@@ -45,7 +43,7 @@ void LegacyNetwork::restart() noexcept
     rangeSection = {};
     upperSection = {};
     refreshCounter = 0;
-    atRest = true;
+    silence.restart();
 }
 
 bool LegacyNetwork::holdsOnlyZeros() const noexcept
@@ -64,19 +62,19 @@ void LegacyNetwork::updateCoefficients (double rangeHz) noexcept
     upperSection.setFrequency (sampleRate, std::min (limit, rangeHz * 4.285714285714286));
 }
 
-void LegacyNetwork::process (juce::AudioBuffer<float>& block, LinearSmoothedValue<double>& monoGain) noexcept
+void LegacyNetwork::process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono) noexcept
 {
+    follow (targets);
+
+    if (silence.letsThrough (block))
+    {
+        passSilence (block.getNumSamples());
+        return;
+    }
+
     const int numSamples = block.getNumSamples();
     float* left = block.getWritePointer (0);
     float* right = block.getWritePointer (1);
-
-    const bool silentInput = isSilent (left, numSamples) && isSilent (right, numSamples);
-
-    if (silentInput && atRest && skipsSilence)
-    {
-        passSilence (numSamples, monoGain);
-        return;
-    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -95,9 +93,8 @@ void LegacyNetwork::process (juce::AudioBuffer<float>& block, LinearSmoothedValu
         const double lower = rangeSection.process (mid);
 
         const double width = widthSmoothed.getNextValue();
-        const double mono = monoGain.getNextValue();
 
-        const double side = ((lower * 1.38 - upper * 1.18) * width + (l - r) * 0.5) * mono;
+        const double side = ((lower * 1.38 - upper * 1.18) * width + (l - r) * 0.5) * mono[i];
 
         const auto outLeft = (float) (side + mid);
         const auto outRight = (float) (mid - side);
@@ -107,13 +104,12 @@ void LegacyNetwork::process (juce::AudioBuffer<float>& block, LinearSmoothedValu
         outputDelay.advance();
     }
 
-    atRest = silentInput && holdsOnlyZeros();
+    silence.blockFiltered ([this] { return holdsOnlyZeros(); });
 }
 
-void LegacyNetwork::passSilence (int numSamples, LinearSmoothedValue<double>& monoGain) noexcept
+void LegacyNetwork::passSilence (int numSamples) noexcept
 {
     stepThrough (widthSmoothed, numSamples);
-    stepThrough (monoGain, numSamples);
 
     // The range glides one step per sample and the sections take its value at every refresh,
     // counted on from the last one: while it moves, step by step; once it stands, every refresh

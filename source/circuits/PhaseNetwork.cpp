@@ -1,8 +1,8 @@
 #include "circuits/PhaseNetwork.h"
 
 #include "circuits/SoftLimit.h"
+#include "dsp/AudioPieces.h"
 #include "dsp/ExactComparison.h"
-#include "dsp/Silence.h"
 
 #include <cmath>
 
@@ -37,14 +37,14 @@ void PhaseNetworkState::setRcCoefficients (double low, double high) noexcept
 }
 
 //==================================================================================================
-void PhaseNetwork::prepare (double newSampleRate, int newMaxBlockSize, const Controls& controls)
+void PhaseNetwork::prepare (const CircuitSpec& spec, const Controls& controls)
 {
     // Ramp lengths of the glides, in seconds at the host rate.
     constexpr double knobGlideSeconds = 0.015;
     constexpr double headroomGlideSeconds = 0.010;
 
-    sampleRate = newSampleRate;
-    maxBlockSize = std::max (newMaxBlockSize, 1);
+    sampleRate = spec.sampleRate;
+    maxBlockSize = std::max (spec.maxBlockSize, 1);
 
     kernelInput.setSize (2, maxBlockSize);
     hostSampleControls.resize ((size_t) maxBlockSize);
@@ -55,7 +55,7 @@ void PhaseNetwork::prepare (double newSampleRate, int newMaxBlockSize, const Con
     // number of samples; the rest is made up at the oversampled rate, where it is a whole number
     // of samples, so that no path ever needs interpolation.
     const float oversamplerLatency = oversampler.getLatencyInSamples();
-    const int latency = (int) std::ceil (oversamplerLatency);
+    const int latency = getLatencySamples();
     subSampleDelayLength = juce::roundToInt (((float) latency - oversamplerLatency) * (float) oversamplingFactor);
     subSampleDelayPos = 0;
     directPath.prepare (1, latency);
@@ -86,7 +86,7 @@ void PhaseNetwork::restart() noexcept
     network.reset ((double) oversamplingFactor * sampleRate);
     lastLow = -1.0;
     lastHigh = -1.0;
-    atRest = true;
+    silence.restart();
 }
 
 bool PhaseNetwork::holdsOnlyZeros() const noexcept
@@ -101,7 +101,7 @@ bool PhaseNetwork::isSmoothing() const noexcept
         || highSmoothed.isSmoothing() || headroomSmoothed.isSmoothing();
 }
 
-void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& targets, LinearSmoothedValue<double>& monoGain) noexcept
+void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono) noexcept
 {
     setTargetIfChanged (headroomSmoothed, (double) targets.headroom);
     setTargetIfChanged (gainSmoothed, (double) targets.gain);
@@ -109,30 +109,26 @@ void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& tar
     setTargetIfChanged (lowSmoothed, (double) targets.low);
     setTargetIfChanged (highSmoothed, (double) targets.high);
 
+    // The block is left as it is: silence in, silence out.
+    if (silence.letsThrough (block))
+    {
+        passSilence (block.getNumSamples());
+        return;
+    }
+
     const int numSamples = block.getNumSamples();
     float* left = block.getWritePointer (0);
     float* right = block.getWritePointer (1);
 
-    // Most tracks are silent much of the time. Music is told apart at its first few samples, so
-    // this costs a busy circuit next to nothing.
-    const bool silentInput = isSilent (left, numSamples) && isSilent (right, numSamples);
-
-    // The block is left as it is: silence in, silence out.
-    if (silentInput && atRest && skipsSilence)
-    {
-        passSilence (numSamples, monoGain);
-        return;
-    }
-
-    for (int start = 0; start < numSamples; start += maxBlockSize)
-        processPiece (left + start, right + start, std::min (maxBlockSize, numSamples - start), monoGain);
+    forEachPiece (numSamples, maxBlockSize, [&] (int start, int count)
+                  { processPiece (left + start, right + start, count, mono.from (start)); });
 
     // Input so large that the arithmetic overflowed has left the network holding infinities or
     // NaN, which it would never shake off: it starts again from rest with the next block.
     if (! network.statesAreFinite())
         restart();
     else
-        atRest = silentInput && holdsOnlyZeros();
+        silence.blockFiltered ([this] { return holdsOnlyZeros(); });
 }
 
 void PhaseNetwork::followRcKnobs (double low, double high) noexcept
@@ -146,10 +142,10 @@ void PhaseNetwork::followRcKnobs (double low, double high) noexcept
     }
 }
 
-void PhaseNetwork::passSilence (int numSamples, LinearSmoothedValue<double>& monoGain) noexcept
+void PhaseNetwork::passSilence (int numSamples) noexcept
 {
     // Each glide takes the steps it would have taken, one per host sample.
-    for (auto* glide : { &gainSmoothed, &separationSmoothed, &lowSmoothed, &highSmoothed, &headroomSmoothed, &monoGain })
+    for (auto* glide : { &gainSmoothed, &separationSmoothed, &lowSmoothed, &highSmoothed, &headroomSmoothed })
         stepThrough (*glide, numSamples);
 
     // The RC coefficients end where the knobs' last values put them; the network picks them up
@@ -163,7 +159,7 @@ void PhaseNetwork::passSilence (int numSamples, LinearSmoothedValue<double>& mon
         subSampleDelayPos = (int) ((subSampleDelayPos + (long long) oversamplingFactor * numSamples) % subSampleDelayLength);
 }
 
-void PhaseNetwork::processPiece (float* left, float* right, int count, LinearSmoothedValue<double>& monoGain) noexcept
+void PhaseNetwork::processPiece (float* left, float* right, int count, const SampleGains& mono) noexcept
 {
     float* sideDrive = kernelInput.getWritePointer (0);
     float* midIn = kernelInput.getWritePointer (1);
@@ -186,7 +182,7 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, LinearSmo
 
         followRcKnobs (lowSmoothed.getNextValue(), highSmoothed.getNextValue());
 
-        controls[j] = { (float) gain, (float) separation, headroomSmoothed.getNextValue(), monoGain.getNextValue(),
+        controls[j] = { (float) gain, (float) separation, headroomSmoothed.getNextValue(), mono[j],
                         network.lowCoefficient, network.highCoefficient };
     }
 

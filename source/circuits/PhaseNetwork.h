@@ -1,9 +1,11 @@
 #pragma once
 
+#include "circuits/CircuitSpec.h"
 #include "circuits/PhaseNetworkState.h"
 #include "dsp/HalfBandOversampler.h"
+#include "dsp/LatencyDelay.h"
+#include "dsp/SilenceGate.h"
 #include "dsp/Smoothing.h"
-#include "processing/LatencyDelay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -23,14 +25,15 @@ namespace vorn
 
     The circuit owns everything it uses: its oversampler, the sub-sample delay that makes the
     oversampler's latency a whole number of host samples, the direct path's delay, the glides of
-    its controls and the network's state. It is driven with plain control values. */
+    its controls and the network's state. It is driven, like the legacy network, with plain
+    control values (see CircuitSpec.h for what both circuits offer their driver). */
 class PhaseNetwork
 {
 public:
     /** Where the circuit's knobs and switch stand, in the parameters' own units. */
     struct Controls
     {
-        float gain = 0.0f;         // 0 to 10; 3.5825028 is unity gain
+        float gain = 0.0f;         // 0 to 10; unityGainKnobPosition is unity gain
         float separation = 0.0f;   // 0 to 10
         float low = 0.0f;          // 0 to 10, the low RC stage's resistance
         float high = 0.0f;         // 0 to 10, the high RC stage's resistance
@@ -39,45 +42,46 @@ public:
 
     /** Sizes everything for a host rate and the longest block the circuit is handed at once,
         starts every glide at the given controls and puts the network at rest. */
-    void prepare (double sampleRate, int maxBlockSize, const Controls& controls);
+    void prepare (const CircuitSpec& spec, const Controls& controls);
 
     /** Puts the network, the oversampler and both delays back at rest without allocating; the
         glides stay where they are. */
     void restart() noexcept;
 
     /** How late the output is, in host samples: the oversampler's latency, topped up to a whole
-        sample. */
-    int getLatencySamples() const noexcept { return directPath.getLatencySamples(); }
+        sample. Known from construction on: the oversampler's filters are designed then. */
+    int getLatencySamples() const noexcept { return (int) std::ceil (oversampler.getLatencyInSamples()); }
 
     /** Processes a two-channel block in place: the mid of channels 0 and 1 goes in, left and
         right come out, `getLatencySamples()` late. Blocks longer than the prepared size are
         worked in pieces. The controls are the targets the glides follow from this block on;
-        `monoGain` (1 stereo, 0 mono) advances one step per sample.
+        `mono` (1 stereo, 0 mono) scales the side, a gain a sample.
 
         A silent block reaching the circuit at rest is not filtered: it could only give silence
         and leave the circuit at rest. The block's zeros stay as they are, and whatever moves with
         time (every glide, the coefficients that follow the knobs, the delays' positions) moves
         on exactly as filtering would have moved it. */
-    void process (juce::AudioBuffer<float>& block, const Controls& targets, LinearSmoothedValue<double>& monoGain) noexcept;
+    void process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono) noexcept;
+
+    /** While the legacy network runs this circuit stands still: its glides start again from
+        where they stopped. */
+    void follow (const Controls&) noexcept {}
 
     /** At rest: every sample the circuit keeps (in the oversampler's filters and both delays)
         is exactly zero, and the network's states are too small ever to reach an output sample
         (see negligibleState). Silence decays to it at the network's own pace; preparation and a
         restart put the circuit there at once. */
-    bool isAtRest() const noexcept { return atRest; }
+    bool isAtRest() const noexcept { return silence.isAtRest(); }
 
     /** Whether silent blocks at rest go unfiltered (the default). Tests and the benchmark turn it
         off to compare with filtering every block. */
-    void setSkipsSilence (bool shouldSkip) noexcept { skipsSilence = shouldSkip; }
+    void setSkipsSilence (bool shouldSkip) noexcept { silence.setSkipsSilence (shouldSkip); }
 
     /** The network's coefficients and states, and the rest of what a test may want to see. */
     const PhaseNetworkState& getState() const noexcept { return network; }
     float getOversamplerLatency() const noexcept { return oversampler.getLatencyInSamples(); }
     int getSubSampleDelayLength() const noexcept { return subSampleDelayLength; }
     bool isSmoothing() const noexcept;
-
-    /** The gain knob's scale: position 3.5825028 is unity gain. */
-    static constexpr double gainPerKnobUnit = 0.2791344667697063;
 
     /** The network runs at this many times the host rate. */
     static constexpr int oversamplingFactor = HalfBandOversampler::factor;
@@ -98,8 +102,8 @@ private:
 
     bool holdsOnlyZeros() const noexcept;
     void followRcKnobs (double low, double high) noexcept;
-    void passSilence (int numSamples, LinearSmoothedValue<double>& monoGain) noexcept;
-    void processPiece (float* left, float* right, int count, LinearSmoothedValue<double>& monoGain) noexcept;
+    void passSilence (int numSamples) noexcept;
+    void processPiece (float* left, float* right, int count, const SampleGains& mono) noexcept;
     void runNetwork (float* side, float* mid, const HostSampleControls* controls, int numHostSamples) noexcept;
 
     double sampleRate = 48000.0;
@@ -146,8 +150,7 @@ private:
     // latency.
     LatencyDelay directPath;
 
-    bool atRest = true;
-    bool skipsSilence = true;
+    SilenceGate silence;
 };
 
 } // namespace vorn

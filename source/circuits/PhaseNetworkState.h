@@ -2,6 +2,7 @@
 
 #include "dsp/Silence.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn
@@ -55,12 +56,27 @@ struct PhaseNetworkState
     }
 };
 
+/** The gain knob's scale: the gain stage multiplies the mid by this for every unit of the knob. */
+constexpr double gainPerKnobUnit = 0.2791344667697063;
+
+/** The gain knob's position at which the 245F network's gain stage is exactly unity (3.5825028). */
+constexpr float unityGainKnobPosition = (float) (1.0 / gainPerKnobUnit);
+
 /** The bilinear constant of the network: 2 x the oversampled rate, no pre-warping, as a
     trapezoidal model of the analog circuit. */
 inline double bilinearConstant (double oversampledRate) noexcept { return 2.0 * oversampledRate; }
 
-/** Ohms of an RC stage's resistance at a knob position: a 25 kOhm pot in series with 2.2 kOhm. */
-inline double rcStageResistance (double knob) noexcept { return (10.0 - knob) * 2500.0 + 2200.0; }
+/** An RC stage's resistance: a 25 kOhm pot over the knob's ten units, in series with 2.2 kOhm. */
+constexpr double rcOhmsPerKnobUnit = 2500.0;
+constexpr double rcSeriesOhms = 2200.0;
+constexpr double rcOhmsAtKnobZero = 10.0 * rcOhmsPerKnobUnit + rcSeriesOhms;
+
+/** Ohms of an RC stage's resistance at a knob position. */
+inline double rcStageResistance (double knob) noexcept { return (10.0 - knob) * rcOhmsPerKnobUnit + rcSeriesOhms; }
+
+/** Capacitors of the two RC stages. */
+constexpr double lowStageCapacitance  = 4.7e-8;
+constexpr double highStageCapacitance = 4.7e-9;
 
 /** Trapezoidal one-pole coefficient for the RC stage at a knob position, with its capacitor. */
 inline double rcStageCoefficient (double knob, double capacitance, double oversampledRate) noexcept
@@ -68,9 +84,20 @@ inline double rcStageCoefficient (double knob, double capacitance, double oversa
     return 1.0 / (rcStageResistance (knob) * bilinearConstant (oversampledRate) * capacitance + 1.0);
 }
 
-/** Capacitors of the two RC stages. */
-constexpr double lowStageCapacitance  = 4.7e-8;
-constexpr double highStageCapacitance = 4.7e-9;
+/** The corner frequency of an RC stage at a knob position, 1 / (2 pi R C): what the Dimension
+    knobs read as. */
+inline double rcStageCornerFrequency (double knob, double capacitance) noexcept
+{
+    constexpr double twoPi = 6.283185307179586;
+    return 1.0 / (twoPi * capacitance) / rcStageResistance (knob);
+}
+
+/** The knob position whose RC stage has a corner frequency (of at least 1 Hz); unlimited. */
+inline double rcStageKnobForCorner (double hertz, double capacitance) noexcept
+{
+    constexpr double twoPi = 6.283185307179586;
+    return (rcOhmsAtKnobZero - 1.0 / (twoPi * capacitance) / std::max (hertz, 1.0)) / rcOhmsPerKnobUnit;
+}
 
 /** One step of a trapezoidal one-pole with coefficient g and state z; gives the high-pass output. */
 inline double onePoleHighPass (double input, double g, double& z) noexcept

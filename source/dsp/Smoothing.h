@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace vorn
 {
@@ -40,5 +41,67 @@ void stepThrough (LinearSmoothedValue<FloatType>& smoother, int numSamples) noex
     for (int i = 0; i < numSamples && smoother.isSmoothing(); ++i)
         smoother.getNextValue();
 }
+
+/** The gains of a block, one for each sample, as a glide gives them: its values while it moves,
+    then the value it came to rest at. */
+class SampleGains
+{
+public:
+    SampleGains (const double* movingValues, int numMovingValues, double steadyValue) noexcept
+        : moving (movingValues), numMoving (numMovingValues), steady (steadyValue)
+    {
+    }
+
+    /** A gain that stays where it is. */
+    static SampleGains constant (double gain) noexcept { return { nullptr, 0, gain }; }
+
+    double operator[] (int sample) const noexcept { return sample < numMoving ? moving[sample] : steady; }
+
+    /** The gains from a sample of the block on. */
+    SampleGains from (int sample) const noexcept
+    {
+        return sample < numMoving ? SampleGains (moving + sample, numMoving - sample, steady) : constant (steady);
+    }
+
+private:
+    const double* moving;
+    int numMoving;
+    double steady;
+};
+
+/** A gain that glides, stepped once per sample by its owner alone, who hands each block's values
+    on as SampleGains: a glide that several users share moves in one place. Only the samples in
+    which it moves are written down, so a gain at rest costs one compare a block. */
+class GainGlide
+{
+public:
+    /** Sets the ramp time for the rate and puts the gain at a value, not moving. Allocates. */
+    void prepare (double sampleRate, double rampSeconds, double value)
+    {
+        glide.reset (sampleRate, rampSeconds);
+        glide.setCurrentAndTargetValue (value);
+        // A ramp takes at most this many steps.
+        moving.resize ((size_t) std::floor (rampSeconds * sampleRate) + 1);
+    }
+
+    /** The value the gain glides to, from the next sample on. */
+    void setTarget (double target) noexcept { setTargetIfChanged (glide, target); }
+
+    /** Steps the gain through a block: one step a sample, exactly as getNextValue() steps it. */
+    SampleGains advance (int numSamples) noexcept
+    {
+        int numMoving = 0;
+        for (; numMoving < numSamples && glide.isSmoothing(); ++numMoving)
+            moving[(size_t) numMoving] = glide.getNextValue();
+        return { moving.data(), numMoving, glide.getTargetValue() };
+    }
+
+    bool isSmoothing() const noexcept { return glide.isSmoothing(); }
+    double getCurrentValue() const noexcept { return glide.getCurrentValue(); }
+
+private:
+    LinearSmoothedValue<double> glide;
+    std::vector<double> moving;
+};
 
 } // namespace vorn

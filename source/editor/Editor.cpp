@@ -1,52 +1,60 @@
 #include "editor/Editor.h"
 
-#include <tuple>
+#include <algorithm>
 #include <utility>
 
 namespace vorn
 {
 namespace
 {
-    // Both knob rows are centred in the window: four 245F knobs 176 pixels apart, and the two
-    // legacy knobs in the middle two places.
-    juce::Rectangle<int> knobBounds (int k)
-    {
-        const int x = k < 4 ? 176 * k + 25 : 176 * k - 503;
-        return { x, 137, 162, 137 };
-    }
+    // The knob row: four places 176 pixels apart, centred in the window.
+    juce::Rectangle<int> knobBounds (int column) { return { 176 * column + 25, 137, 162, 137 }; }
 
-    const char* knobSuffix (int k)
+    // The switch row at the bottom, right of the footer's line.
+    juce::Rectangle<int> switchBounds (int column) { return column == 0 ? juce::Rectangle<int> { 421, 282, 188, 36 } : juce::Rectangle<int> { 626, 282, 89, 36 }; }
+
+    // The circuit button sits where the headroom switch does, in the legacy arrangement.
+    constexpr int circuitButtonColumn = 0;
+    const juce::Rectangle<int> circuitButtonBounds { 431, 286, 172, 28 };
+
+    /** What a screen reader says of a control besides its name and value. */
+    const char* descriptionOf (Parameter parameter)
     {
-        switch (k)
+        switch (parameter)
         {
-            case 1: case 4: return " %";
-            case 2: case 3: case 5: return " Hz";
-            default: return "";
+            case Parameter::gain: return "Level of the input into the 245F phase network; at 3.58 it passes unchanged.";
+            case Parameter::separation: return "How far the 245F phase network sets left and right apart.";
+            case Parameter::low: return "Corner frequency of the phase network's low stage.";
+            case Parameter::high: return "Corner frequency of the phase network's high stage.";
+            case Parameter::width: return "Width of the legacy network's stereo image.";
+            case Parameter::range: return "Frequency of the legacy network's phase sections.";
+            case Parameter::mono: return "Both outputs carry the mid: the stereo image is folded to mono.";
+            case Parameter::headroom: return "Softens peaks as analog stages with a limited swing would.";
         }
+        return "";
     }
 
-    // What a screen reader says of each control besides its name and value.
-    const char* const knobDescriptions[6] = {
-        "Level of the input into the 245F phase network; at 3.58 it passes unchanged.",
-        "How far the 245F phase network sets left and right apart.",
-        "Corner frequency of the phase network's low stage.",
-        "Corner frequency of the phase network's high stage.",
-        "Width of the legacy network's stereo image.",
-        "Frequency of the legacy network's phase sections.",
-    };
-
-    const char* const monoDescription = "Both outputs carry the mid: the stereo image is folded to mono.";
-    const char* const headroomDescription = "Softens peaks as analog stages with a limited swing would.";
     const char* const circuitButtonDescription = "Moves this instance from the legacy network to the 245F phase network, for good.";
 
     const char* const phaseNetworkWindowDescription = "Runs the 245F phase network.";
     const char* const legacyWindowDescription = "Runs the legacy network of the earlier circuit revision, as the project was saved. "
                                                 "The button Use 245F circuit moves this instance to the 245F phase network.";
 
-    // Tab order: the knobs left to right, then the bottom row left to right (only one of the
-    // headroom switch and the circuit button is ever shown).
-    constexpr int headroomFocusOrder = 7, circuitButtonFocusOrder = 8, monoFocusOrder = 9;
+    /** A control's caption on the panel: its parameter's name, in capitals. */
+    juce::String captionOf (const ParameterInfo& parameter) { return juce::String (parameter.name).toUpperCase(); }
+
+    /** The 245F network's knobs before the legacy network's, each circuit's left to right. */
+    bool comesBefore (const ParameterInfo& a, const ParameterInfo& b)
+    {
+        const bool aLegacy = a.circuit == ParameterCircuit::legacyNetwork, bLegacy = b.circuit == ParameterCircuit::legacyNetwork;
+        return aLegacy != bLegacy ? bLegacy : a.panel.column < b.panel.column;
+    }
 } // namespace
+
+Editor::SwitchControl::SwitchControl (const ParameterInfo& info, FocusMarks& focusMarks)
+    : parameter (info), button (captionOf (info), focusMarks)
+{
+}
 
 Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& state, std::atomic<bool>& legacyCircuitRequest)
     : juce::AudioProcessorEditor (owner), parameters (state), useLegacyCircuit (legacyCircuitRequest)
@@ -61,48 +69,63 @@ Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState&
 
     setLookAndFeel (&rackLook);
 
-    for (int k = 0; k < 6; ++k)
+    std::vector<const ParameterInfo*> knobParameters, switchParameters;
+    for (const auto& info : parameterTable)
+        (info.isSwitch ? switchParameters : knobParameters).push_back (&info);
+    std::sort (knobParameters.begin(), knobParameters.end(), [] (auto* a, auto* b) { return comesBefore (*a, *b); });
+    std::sort (switchParameters.begin(), switchParameters.end(), [] (auto* a, auto* b) { return a->panel.column > b->panel.column; });
+
+    // Tab order: the knobs, then the bottom row left to right (only one of the headroom switch and
+    // the circuit button is ever shown).
+    int focusOrder = 1;
+
+    for (auto* info : knobParameters)
     {
-        auto& knob = knobs[k];
+        auto& control = *knobs.emplace_back (std::make_unique<KnobControl> (*info, focusMarks));
+        auto& knob = control.knob;
         knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 75, 23);
         knob.setColour (juce::Slider::textBoxTextColourId, inkColour);
         knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
         knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xFFD5D4C6));
-        knob.setName (knobCaptions[k]);
+        knob.setName (captionOf (*info));
         addAndMakeVisible (knob);
 
-        if (auto* parameter = parameters.getParameter (knobParameterIds[k]))
+        if (auto* parameter = parameters.getParameter (info->id))
             knob.setTitle (parameter->getName (64));
-        knob.setDescription (knobDescriptions[k]);
-        knob.setExplicitFocusOrder (k + 1);
+        knob.setDescription (descriptionOf (info->parameter));
+        knob.setExplicitFocusOrder (focusOrder++);
 
         // The attachment gives the knob its parameter's range, texts and double-click default.
-        knobAttachments[k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, knobParameterIds[k], knob);
-        knob.setTextValueSuffix (knobSuffix (k));
+        control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, info->id, knob);
+        if (*info->unit != 0)
+            knob.setTextValueSuffix (juce::String (" ") + info->unit);
     }
 
-    for (auto* button : { &monoButton, &headroomButton })
+    for (auto* info : switchParameters)
     {
-        button->setColour (juce::ToggleButton::textColourId, creamColour);
-        button->setColour (juce::ToggleButton::tickColourId, amberColour);
-        addAndMakeVisible (*button);
+        auto& control = *switches.emplace_back (std::make_unique<SwitchControl> (*info, focusMarks));
+        control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, info->id, control.button);
+        control.button.setColour (juce::ToggleButton::textColourId, creamColour);
+        control.button.setColour (juce::ToggleButton::tickColourId, amberColour);
+        addAndMakeVisible (control.button);
     }
 
     // The switches' captions are painted in capitals; a screen reader says the parameters' names.
-    for (auto [button, id, description, order] : { std::tuple (&monoButton, "mono", monoDescription, monoFocusOrder),
-                                                    std::tuple (&headroomButton, "headroom", headroomDescription, headroomFocusOrder) })
+    for (auto it = switches.rbegin(); it != switches.rend(); ++it)
     {
-        if (auto* parameter = parameters.getParameter (id))
-            button->setTitle (parameter->getName (64));
-        button->setDescription (description);
-        button->setExplicitFocusOrder (order);
+        auto& control = **it;
+        if (auto* parameter = parameters.getParameter (control.parameter.id))
+            control.button.setTitle (parameter->getName (64));
+        control.button.setDescription (descriptionOf (control.parameter.parameter));
+        control.button.setExplicitFocusOrder (focusOrder++);
+        if (control.parameter.panel.column == circuitButtonColumn)
+            circuitButton.setExplicitFocusOrder (focusOrder++);
     }
 
     circuitButton.setComponentID ("use245F");
     circuitButton.setTitle (circuitButton.getButtonText());
     circuitButton.setDescription (circuitButtonDescription);
-    circuitButton.setExplicitFocusOrder (circuitButtonFocusOrder);
     circuitButton.setColour (juce::TextButton::buttonColourId, amberColour);
     circuitButton.setColour (juce::TextButton::textColourOffId, inkColour);
     circuitButton.onClick = [this] { switchToPhaseNetwork(); };
@@ -140,23 +163,29 @@ void Editor::resized()
     layOutControls();
 }
 
+bool Editor::shows (const ParameterInfo& parameter) const noexcept
+{
+    return parameter.circuit == ParameterCircuit::both
+        || parameter.circuit == (showingLegacy ? ParameterCircuit::legacyNetwork : ParameterCircuit::phaseNetwork);
+}
+
 void Editor::layOutControls()
 {
-    for (int k = 0; k < 6; ++k)
-        knobs[k].setBounds (knobBounds (k));
-
-    monoButton.setBounds (626, 282, 89, 36);
-    headroomButton.setBounds (421, 282, 188, 36);
-    circuitButton.setBounds (431, 286, 172, 28);
+    for (auto& control : knobs)
+        control->knob.setBounds (knobBounds (control->parameter.panel.column));
+    for (auto& control : switches)
+        control->button.setBounds (switchBounds (control->parameter.panel.column));
+    circuitButton.setBounds (circuitButtonBounds);
 
     // The controls of the arrangement appear before the others go: a control that had the
     // keyboard focus and disappears hands it straight to the first control of the new
     // arrangement, not along the ones about to go.
-    const std::pair<juce::Component*, bool> arrangement[] = {
-        { &knobs[0], ! showingLegacy }, { &knobs[1], ! showingLegacy }, { &knobs[2], ! showingLegacy },
-        { &knobs[3], ! showingLegacy }, { &knobs[4], showingLegacy }, { &knobs[5], showingLegacy },
-        { &headroomButton, ! showingLegacy }, { &circuitButton, showingLegacy },
-    };
+    std::vector<std::pair<juce::Component*, bool>> arrangement;
+    for (auto& control : knobs)
+        arrangement.emplace_back (&control->knob, shows (control->parameter));
+    for (auto it = switches.rbegin(); it != switches.rend(); ++it)
+        arrangement.emplace_back (&(*it)->button, shows ((*it)->parameter));
+    arrangement.emplace_back (&circuitButton, showingLegacy);
 
     for (const auto& [control, shown] : arrangement)
         if (shown)

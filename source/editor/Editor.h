@@ -2,25 +2,22 @@
 
 #include "editor/Controls.h"
 #include "editor/RackLook.h"
+#include "parameters/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace vorn
 {
 
-/** The six knobs, by knob number: the parameter each one moves and its caption (also the
-    slider's component name). Knobs 0 to 3 belong to the 245F phase network, 4 and 5 to the legacy
-    network. */
-inline constexpr const char* knobParameterIds[6] = { "gain", "separation", "low", "high", "width", "range" };
-inline constexpr const char* knobCaptions[6] = { "GAIN", "SEPARATION", "LOW DIMENSION", "HIGH DIMENSION", "WIDTH", "RANGE" };
-
 /** The plug-in's window: 740 x 330 pixels, fixed. It shows the controls of the circuit the
     processor is asked to run (the four 245F knobs with the headroom switch, or the legacy
     circuit's width and range with the button that moves the instance to the 245F network) and
-    follows that request eight times a second.
+    follows that request eight times a second. Its knobs and switches are made from the parameter
+    table: one for each parameter, captioned with its name, where the table puts it on the panel.
 
     A host on a high-density screen may ask it for a content scale: JUCE then draws the whole
     window under that scale, afresh, since the panel is painted and holds no images. The controls
@@ -43,10 +40,34 @@ public:
 private:
     friend struct EditorInternals;
 
+    /** A knob and the attachment that binds it to its parameter (declared after the knob, so that
+        it goes first). */
+    struct KnobControl
+    {
+        KnobControl (const ParameterInfo& info, FocusMarks& focusMarks) : parameter (info), knob (focusMarks) {}
+
+        const ParameterInfo& parameter;
+        Knob knob;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    /** A switch and its attachment. */
+    struct SwitchControl
+    {
+        SwitchControl (const ParameterInfo& info, FocusMarks& focusMarks);
+
+        const ParameterInfo& parameter;
+        PanelSwitch button;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    };
+
     void timerCallback() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void layOutControls();
     void switchToPhaseNetwork();
+
+    /** Whether the arrangement on screen shows a parameter's control. */
+    bool shows (const ParameterInfo& parameter) const noexcept;
 
     juce::AudioProcessorValueTreeState& parameters;
 
@@ -58,15 +79,12 @@ private:
     // Shared by the controls: whether the focused one shows the keyboard's focus mark.
     FocusMarks focusMarks;
 
-    Knob knobs[6] { Knob (focusMarks), Knob (focusMarks), Knob (focusMarks), Knob (focusMarks), Knob (focusMarks), Knob (focusMarks) };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> knobAttachments[6];
+    // The 245F network's knobs, then the legacy network's, each row left to right; the switches
+    // left to right.
+    std::vector<std::unique_ptr<KnobControl>> knobs;
+    std::vector<std::unique_ptr<SwitchControl>> switches;
 
-    PanelSwitch monoButton { "MONO", focusMarks };
-    PanelSwitch headroomButton { "ANALOG HEADROOM", focusMarks };
     PanelButton circuitButton { "Use 245F circuit", focusMarks };
-
-    juce::AudioProcessorValueTreeState::ButtonAttachment monoAttachment { parameters, "mono", monoButton };
-    juce::AudioProcessorValueTreeState::ButtonAttachment headroomAttachment { parameters, "headroom", headroomButton };
 
     // The arrangement on screen: true while the legacy network's controls are shown.
     bool showingLegacy = false;

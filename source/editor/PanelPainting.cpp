@@ -40,20 +40,22 @@ void Editor::paint (juce::Graphics& g)
     g.fillRect (0, 93, width, 187);
 
     // Captions over the knobs that the mode shows, with a thin separator between neighbours.
-    const int firstKnob = showingLegacy ? 4 : 0;
-    const int numSlots = showingLegacy ? 2 : 4;
-    const int firstSlotX = showingLegacy ? 201 : 25;
+    bool firstShown = true;
 
-    for (int j = 0; j < numSlots; ++j)
+    for (auto& control : knobs)
     {
-        const int x = firstSlotX + 176 * j;
-        drawPanelText (g, { x, 108, 162, 29 }, knobCaptions[firstKnob + j], 16.0f, inkColour, juce::Justification::centred);
+        if (! shows (control->parameter))
+            continue;
 
-        if (j >= 1)
+        const int x = control->knob.getX();
+        drawPanelText (g, { x, 108, 162, 29 }, control->knob.getName(), 16.0f, inkColour, juce::Justification::centred);
+
+        if (! firstShown)
         {
             g.setColour (juce::Colour (0xFFC7C8BC));
             g.drawVerticalLine (x - 6, 117.0f, 260.0f);
         }
+        firstShown = false;
     }
 
     drawPanelText (g, { 28, 287, 505, 26 }, showingLegacy ? "VORN   /   ORIGINAL TEVRAN" : "245F   /   PHASE NETWORK", 14.0f,

@@ -2,7 +2,7 @@
 
 #include "dsp/ExactComparison.h"
 #include "dsp/Smoothing.h"
-#include "processing/AudioPieces.h"
+#include "dsp/AudioPieces.h"
 
 namespace vorn
 {
@@ -43,9 +43,7 @@ public:
             return;
         }
 
-        const int numSamples = block.getNumSamples();
-
-        for (int pos = 0; pos < numSamples; pos += fadePieceLength)
+        forEachPiece (block.getNumSamples(), fadePieceLength, [&] (int start, int count)
         {
             // The circuits change only at a piece start where the output is exactly silent, so
             // the restart of their state is never heard.
@@ -57,11 +55,10 @@ public:
 
             setTargetIfChanged (gain, legacyRequested == legacyCircuitActive ? 1.0f : 0.0f);
 
-            const int count = std::min (fadePieceLength, numSamples - pos);
-            auto piece = pieceOf (block, pos, count);
+            auto piece = pieceOf (block, start, count);
             runCircuit (piece, legacyCircuitActive);
             applyFade (piece);
-        }
+        });
     }
 
     /** While a fade runs the block is cut into pieces of this many samples. */

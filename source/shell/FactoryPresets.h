@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ParameterRanges.h"
+#include "parameters/ParameterTable.h"
 
 #include <string>
 
@@ -16,34 +16,42 @@ enum class PresetCircuit
     legacyNetwork
 };
 
+/** One value of a preset: the parameter it sets, in that parameter's own units, as the host
+    shows them (knob positions 0 to 10, width in per cent, range in hertz, switches 0 or 1). */
+struct PresetValue
+{
+    Parameter parameter;
+    float value;
+};
+
 /** One factory preset: its name as hosts list it, one line on what it is for, its circuit, and
-    the value of every parameter in its own units, as the host shows them (knob positions 0 to 10,
-    width in per cent, range in hertz, switches 0 or 1). A preset sets all eight, so that loading
-    it gives the same sound whatever was set before; the knobs of the other circuit keep their
-    factory settings. */
+    the value of every parameter, each named, in the table's order. A preset sets all eight, so
+    that loading it gives the same sound whatever was set before; the knobs of the other circuit
+    keep their factory settings. */
 struct FactoryPreset
 {
     const char* name;
     const char* description;
     PresetCircuit circuit;
-    float width, range, gain, separation, low, high, mono, headroom;
+    PresetValue values[numParameters];
 
-    /** The value for a parameter ID of the parameter table, or nothing for another ID. */
-    const float* value (const char* id) const
+    /** The value the preset gives a parameter. */
+    constexpr float value (Parameter parameter) const noexcept
     {
-        const float* values[] = { &width, &range, &gain, &separation, &low, &high, &mono, &headroom };
-        for (size_t i = 0; i < std::size (parameterRanges); ++i)
-            if (std::string (parameterRanges[i].id) == id)
-                return values[i];
-        return nullptr;
+        for (const auto& v : values)
+            if (v.parameter == parameter)
+                return v.value;
+        return 0.0f;
     }
 };
 
-namespace presetDefaults
+namespace presetValues
 {
-    inline constexpr float width = 100.0f, range = 630.0f, gain = unityGainKnobPosition, separation = 8.0f,
-                           low = 3.0f, high = 7.5f, off = 0.0f, on = 1.0f;
-}
+    // The factory settings of the knobs a preset leaves alone, and the switches' two positions.
+    inline constexpr float width = defaultValueOf (Parameter::width), range = defaultValueOf (Parameter::range),
+                           gain = defaultValueOf (Parameter::gain), separation = defaultValueOf (Parameter::separation),
+                           low = defaultValueOf (Parameter::low), high = defaultValueOf (Parameter::high), off = 0.0f, on = 1.0f;
+} // namespace presetValues
 
 /** The factory presets, the one place they are written. The build makes every preset file from
     this table through the built plug-in (tools/presets): the VST3 presets and the LV2 presets
@@ -60,63 +68,111 @@ inline constexpr FactoryPreset factoryPresets[] = {
     { "Subtle Width",
       "A touch of width for a finished mix or a group bus; left and right stay close (correlation 0.85).",
       PresetCircuit::phaseNetwork245F,
-      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 3.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, 3.0f }, { Parameter::low, 3.0f }, { Parameter::high, 7.5f },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Classic Width",
       "The panel's factory setting: a broad image from a mono source, for guitars, keys and synths.",
       PresetCircuit::phaseNetwork245F,
-      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 8.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, 8.0f }, { Parameter::low, 3.0f }, { Parameter::high, 7.5f },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Centred Bass",
       "Moderate width with the low corner at its lowest, which keeps the low end closer to the centre than the factory corners: for bass-heavy sources.",
       PresetCircuit::phaseNetwork245F,
-      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 5.0f, 0.0f, 7.5f, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, 5.0f }, { Parameter::low, 0.0f }, { Parameter::high, 7.5f },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Vocal Spread",
       "Widens a lead or backing vocal across its presence range while the voice stays in front.",
       PresetCircuit::phaseNetwork245F,
-      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 6.0f, 6.0f, 9.0f, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, 6.0f }, { Parameter::low, 6.0f }, { Parameter::high, 9.0f },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Wide Pads",
       "Full separation with the corners far apart: pads and ambiences spread from speaker to speaker.",
       PresetCircuit::phaseNetwork245F,
-      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 10.0f, 0.0f, 5.0f, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, 10.0f }, { Parameter::low, 0.0f }, { Parameter::high, 5.0f },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Drum Room",
       "Opens drums and percussion up at the top while the low end stays firm: both corners high.",
       PresetCircuit::phaseNetwork245F,
-      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 6.0f, 8.0f, 10.0f, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, 6.0f }, { Parameter::low, 8.0f }, { Parameter::high, 10.0f },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Maximum Separation",
       "Left and right as far apart as the network goes (correlation 0), still folding back to mono exactly.",
       PresetCircuit::phaseNetwork245F,
-      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 10.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, 10.0f }, { Parameter::low, 3.0f }, { Parameter::high, 7.5f },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Clean, No Headroom",
       "The factory width with Analog Headroom off: nothing is limited, so loud sources can go over 0 dBFS.",
       PresetCircuit::phaseNetwork245F,
-      presetDefaults::width, presetDefaults::range, presetDefaults::gain, 8.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::off },
+      { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, 8.0f }, { Parameter::low, 3.0f }, { Parameter::high, 7.5f },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::off } } },
 
     { "Analog Drive",
       "Gain into Analog Headroom for a denser, rounder sound; where it limits, the mono sum is no longer exact.",
       PresetCircuit::phaseNetwork245F,
-      presetDefaults::width, presetDefaults::range, 6.5f, 7.0f, 3.0f, 7.5f, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, 6.5f },
+        { Parameter::separation, 7.0f }, { Parameter::low, 3.0f }, { Parameter::high, 7.5f },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Legacy Gentle",
       "The earlier circuit at half width: a light stereo image that leaves the low end centred.",
       PresetCircuit::legacyNetwork,
-      50.0f, 630.0f, presetDefaults::gain, presetDefaults::separation, presetDefaults::low, presetDefaults::high, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, 50.0f }, { Parameter::range, 630.0f }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, presetValues::separation }, { Parameter::low, presetValues::low }, { Parameter::high, presetValues::high },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Legacy Classic",
       "The earlier circuit as it left the factory, for projects that should sound as they did.",
       PresetCircuit::legacyNetwork,
-      100.0f, 630.0f, presetDefaults::gain, presetDefaults::separation, presetDefaults::low, presetDefaults::high, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, 100.0f }, { Parameter::range, 630.0f }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, presetValues::separation }, { Parameter::low, presetValues::low }, { Parameter::high, presetValues::high },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Legacy Wide Top",
       "The earlier circuit at full width with a high range: very wide highs over a centred low end.",
       PresetCircuit::legacyNetwork,
-      150.0f, 990.0f, presetDefaults::gain, presetDefaults::separation, presetDefaults::low, presetDefaults::high, presetDefaults::off, presetDefaults::on },
+      { { Parameter::width, 150.0f }, { Parameter::range, 990.0f }, { Parameter::gain, presetValues::gain },
+        { Parameter::separation, presetValues::separation }, { Parameter::low, presetValues::low }, { Parameter::high, presetValues::high },
+        { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 };
+
+/** Whether a preset names each parameter once, in the table's order: one that drops, repeats or
+    reorders a parameter does not. */
+constexpr bool namesEveryParameterInOrder (const FactoryPreset& preset) noexcept
+{
+    for (int i = 0; i < numParameters; ++i)
+        if (preset.values[i].parameter != parameterTable[i].parameter)
+            return false;
+    return true;
+}
+
+namespace detail
+{
+    constexpr bool everyPresetNamesEveryParameterInOrder()
+    {
+        for (const auto& preset : factoryPresets)
+            if (! namesEveryParameterInOrder (preset))
+                return false;
+        return true;
+    }
+} // namespace detail
+
+static_assert (detail::everyPresetNamesEveryParameterInOrder(),
+               "every factory preset names each of the eight parameters once, in the parameter table's order");
 
 /** Why a preset of the table cannot be made, or nothing when it can: every value inside its
     parameter's range, every switch 0 or 1, a name and a description. The preset writer stops the
@@ -129,15 +185,15 @@ inline std::string presetTableError (const FactoryPreset& preset)
     if (preset.description == nullptr || *preset.description == 0)
         return "factory preset '" + name + "' has no description";
 
-    for (const auto& range : parameterRanges)
+    for (const auto& info : parameterTable)
     {
-        const float value = *preset.value (range.id);
-        const bool inside = range.isSwitch ? (exactlyEqual (value, 0.0f) || exactlyEqual (value, 1.0f))
-                                           : (value >= range.start && value <= range.end);
+        const float value = preset.value (info.parameter);
+        const bool inside = info.isSwitch ? (exactlyEqual (value, 0.0f) || exactlyEqual (value, 1.0f))
+                                          : (value >= info.start && value <= info.end);
         if (! inside)
-            return "factory preset '" + name + "': " + range.id + " = " + std::to_string (value) + " is outside "
-                 + (range.isSwitch ? std::string ("0 (off) or 1 (on)")
-                                   : std::to_string (range.start) + " to " + std::to_string (range.end));
+            return "factory preset '" + name + "': " + info.id + " = " + std::to_string (value) + " is outside "
+                 + (info.isSwitch ? std::string ("0 (off) or 1 (on)")
+                                  : std::to_string (info.start) + " to " + std::to_string (info.end));
     }
 
     return {};

@@ -1,47 +1,38 @@
 #include "shell/Processor.h"
 
+#include "dsp/AudioPieces.h"
 #include "processing/NonFiniteInput.h"
 
 namespace vorn
 {
 
-Processor::Controls Processor::readControls() const noexcept
+CircuitDriver::Controls Processor::readControls() const noexcept
 {
-    Controls controls;
-    controls.phaseNetwork.gain = gainParam->load();
-    controls.phaseNetwork.separation = separationParam->load();
-    controls.phaseNetwork.low = lowParam->load();
-    controls.phaseNetwork.high = highParam->load();
-    controls.phaseNetwork.headroom = headroomParam->load();
-    controls.legacyNetwork.width = widthParam->load();
-    controls.legacyNetwork.range = rangeParam->load();
-    controls.mono = monoParam->load() > 0.5f;
+    CircuitDriver::Controls controls;
+    controls.phaseNetwork.gain = valueOf (Parameter::gain);
+    controls.phaseNetwork.separation = valueOf (Parameter::separation);
+    controls.phaseNetwork.low = valueOf (Parameter::low);
+    controls.phaseNetwork.high = valueOf (Parameter::high);
+    controls.phaseNetwork.headroom = valueOf (Parameter::headroom);
+    controls.legacyNetwork.width = valueOf (Parameter::width);
+    controls.legacyNetwork.range = valueOf (Parameter::range);
+    controls.mono = valueOf (Parameter::mono) > 0.5f;
     return controls;
 }
 
 void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // The Mono switch glides over 15 ms.
-    constexpr double monoGlideSeconds = 0.015;
-
     maxBlockSize = std::max (maximumExpectedSamplesPerBlock, 1);
-    const auto controls = readControls();
 
-    phaseNetwork.prepare (sampleRate, maxBlockSize, controls.phaseNetwork);
+    circuits.prepare ({ sampleRate, maxBlockSize }, readControls(), useLegacyCircuit.load());
 
     // The whole plug-in is as late as the 245F network's oversampling makes it; the legacy
     // network and the bypass are held back to match, so that nothing moves in time when the
     // circuit or the bypass changes.
-    const int latency = phaseNetwork.getLatencySamples();
+    const int latency = circuits.getLatencySamples();
     setLatencySamples (latency);
-    legacyNetwork.prepare (sampleRate, latency, controls.legacyNetwork);
     bypassDelay.prepare (latency, maxBlockSize);
 
-    // Always start in stereo: a mono setting glides in over the first block instead of jumping.
-    monoGain.reset (sampleRate, monoGlideSeconds);
-    monoGain.setCurrentAndTargetValue (1.0);
-
-    circuitSwitch.prepare (sampleRate, useLegacyCircuit.load());
     prepared = true;
 }
 
@@ -63,7 +54,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     bypassDelay.record (buffer);
 
     silenceNonFiniteSamples (buffer);
-    runCircuits (buffer, readControls());
+    circuits.process (buffer, readControls(), useLegacyCircuit.load());
 }
 
 void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -79,9 +70,9 @@ void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::Mi
     takeMonoInputOnBothSides (buffer);
     const auto controls = readControls();
 
-    for (int pos = 0; pos < buffer.getNumSamples(); pos += maxBlockSize)
+    forEachPiece (buffer.getNumSamples(), maxBlockSize, [&] (int start, int count)
     {
-        auto piece = pieceOf (buffer, pos, std::min (maxBlockSize, buffer.getNumSamples() - pos));
+        auto piece = pieceOf (buffer, start, count);
 
         // The bypass passes the input as it is, whatever it holds.
         bypassDelay.exchange (piece);
@@ -89,10 +80,10 @@ void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::Mi
         // The circuits keep running unheard, so that leaving bypass needs no warm-up and a
         // circuit switch requested meanwhile completes.
         silenceNonFiniteSamples (piece);
-        runCircuits (piece, controls);
+        circuits.process (piece, controls, useLegacyCircuit.load());
 
         bypassDelay.copyDelayedInto (piece);
-    }
+    });
 }
 
 void Processor::takeMonoInputOnBothSides (juce::AudioBuffer<float>& buffer) const noexcept
@@ -101,28 +92,6 @@ void Processor::takeMonoInputOnBothSides (juce::AudioBuffer<float>& buffer) cons
     // sides, for the circuits and the bypass alike.
     if (getTotalNumInputChannels() == 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-}
-
-void Processor::runCircuits (juce::AudioBuffer<float>& buffer, const Controls& controls) noexcept
-{
-    auto runActiveCircuit = [this, &controls] (juce::AudioBuffer<float>& block, bool legacyCircuitActive)
-    {
-        legacyNetwork.setTargets (controls.legacyNetwork);
-        setTargetIfChanged (monoGain, controls.mono ? 0.0 : 1.0);
-
-        if (legacyCircuitActive)
-            legacyNetwork.process (block, monoGain);
-        else
-            phaseNetwork.process (block, controls.phaseNetwork, monoGain);
-    };
-
-    auto restartCircuits = [this]
-    {
-        phaseNetwork.restart();
-        legacyNetwork.restart();
-    };
-
-    circuitSwitch.process (buffer, useLegacyCircuit.load(), runActiveCircuit, restartCircuits);
 }
 
 } // namespace vorn

@@ -4,12 +4,24 @@
 
 namespace vorn
 {
+namespace
+{
+    /** Each parameter's value as the tree holds it, in the table's order. */
+    std::array<std::atomic<float>*, numParameters> valuesOf (juce::AudioProcessorValueTreeState& parameters)
+    {
+        std::array<std::atomic<float>*, numParameters> values {};
+        for (const auto& info : parameterTable)
+            values[(size_t) indexOf (info.parameter)] = parameters.getRawParameterValue (info.id);
+        return values;
+    }
+} // namespace
 
 Processor::Processor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("VORN_TEVRAN_STEREO"), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier ("VORN_TEVRAN_STEREO"), createParameterLayout()),
+      parameterValues (valuesOf (parameters))
 {
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "circuits/LegacyNetwork.h"
-#include "circuits/PhaseNetwork.h"
+#include "parameters/ParameterTable.h"
 #include "processing/BypassDelay.h"
-#include "processing/CircuitSwitch.h"
+#include "processing/CircuitDriver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 namespace vorn
@@ -57,7 +57,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================================
-    /** Builds the eight host parameters, in host order. */
+    /** Builds the eight host parameters from the parameter table, in host order. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     /** Owns the eight parameters and the tree that is saved with the host's project. */
@@ -70,52 +70,27 @@ public:
 
     /** The circuit the audio thread runs now. It follows useLegacyCircuit with a fade; only
         preparation adopts a request at once. */
-    bool isLegacyCircuitRunning() const noexcept { return circuitSwitch.isLegacyCircuitActive(); }
+    bool isLegacyCircuitRunning() const noexcept { return circuits.isLegacyCircuitActive(); }
 
     /** Whether both circuits leave silence unfiltered once at rest (the default; it changes no
         sample). Tests and the benchmark turn it off to compare with filtering every block. */
-    void setSkipsSilence (bool shouldSkip) noexcept
-    {
-        phaseNetwork.setSkipsSilence (shouldSkip);
-        legacyNetwork.setSkipsSilence (shouldSkip);
-    }
+    void setSkipsSilence (bool shouldSkip) noexcept { circuits.setSkipsSilence (shouldSkip); }
 
     /** Whether the circuit that runs is at rest: silence in it has decayed to exact zeros. */
-    bool isRunningCircuitAtRest() const noexcept
-    {
-        return isLegacyCircuitRunning() ? legacyNetwork.isAtRest() : phaseNetwork.isAtRest();
-    }
+    bool isRunningCircuitAtRest() const noexcept { return circuits.isActiveCircuitAtRest(); }
 
 private:
     /** Every parameter as a plain number, read once per block. */
-    struct Controls
-    {
-        PhaseNetwork::Controls phaseNetwork;
-        LegacyNetwork::Controls legacyNetwork;
-        bool mono;
-    };
+    CircuitDriver::Controls readControls() const noexcept;
+    float valueOf (Parameter parameter) const noexcept { return parameterValues[(size_t) indexOf (parameter)]->load(); }
 
-    Controls readControls() const noexcept;
     void takeMonoInputOnBothSides (juce::AudioBuffer<float>& buffer) const noexcept;
-    void runCircuits (juce::AudioBuffer<float>& buffer, const Controls& controls) noexcept;
 
-    std::atomic<float>* gainParam = parameters.getRawParameterValue ("gain");
-    std::atomic<float>* separationParam = parameters.getRawParameterValue ("separation");
-    std::atomic<float>* lowParam = parameters.getRawParameterValue ("low");
-    std::atomic<float>* highParam = parameters.getRawParameterValue ("high");
-    std::atomic<float>* monoParam = parameters.getRawParameterValue ("mono");
-    std::atomic<float>* headroomParam = parameters.getRawParameterValue ("headroom");
-    std::atomic<float>* widthParam = parameters.getRawParameterValue ("width");
-    std::atomic<float>* rangeParam = parameters.getRawParameterValue ("range");
+    // The parameters' values, in their own units, in the table's order: taken once, read on the
+    // audio thread.
+    const std::array<std::atomic<float>*, numParameters> parameterValues;
 
-    PhaseNetwork phaseNetwork;
-    LegacyNetwork legacyNetwork;
-
-    // The Mono switch glides alike in both circuits and carries its glide across a circuit
-    // switch, so it lives here and whichever circuit runs advances it: 1 is stereo, 0 mono.
-    LinearSmoothedValue<double> monoGain;
-
-    CircuitSwitch circuitSwitch;
+    CircuitDriver circuits;
     BypassDelay bypassDelay;
 
     // The longest piece the circuits and the bypass are handed at once: the announced maximum

@@ -6,7 +6,7 @@
 // a known state and a fresh preparation, so that it runs alone.
 
 #include "dsp/ExactComparison.h"
-#include "shell/ParameterRanges.h"
+#include "parameters/ParameterTable.h"
 #include "shell/Processor.h"
 
 #include <cmath>
@@ -45,7 +45,7 @@ namespace
 
     void checkSavedState (vorn::Processor& processor)
     {
-        for (const auto& range : vorn::parameterRanges)
+        for (const auto& range : vorn::parameterTable)
         {
             const float value = processor.parameters.getRawParameterValue (range.id)->load();
             check (std::isfinite (value) && value >= range.start && value <= range.end, "a parameter is not a number in its range");
@@ -71,7 +71,7 @@ namespace
         check ((int) revision == (processor.useLegacyCircuit ? 1 : 2), "the saved circuit revision is not the requested circuit");
         check (reloaded.useLegacyCircuit == processor.useLegacyCircuit, "the circuit did not survive a reload");
 
-        for (const auto& range : vorn::parameterRanges)
+        for (const auto& range : vorn::parameterTable)
         {
             const float before = processor.parameters.getRawParameterValue (range.id)->load();
             const float after = reloaded.parameters.getRawParameterValue (range.id)->load();

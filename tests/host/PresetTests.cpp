@@ -75,8 +75,8 @@ namespace
     {
         juce::StringPairArray settings;
         settings.set ("circuitRevision", preset.circuit == PresetCircuit::legacyNetwork ? "1" : "2");
-        for (const auto& range : parameterRanges)
-            settings.set (range.id, juce::String (*preset.value (range.id), 9));
+        for (const auto& info : parameterTable)
+            settings.set (info.id, juce::String (preset.value (info.parameter), 9));
         return settings;
     }
 

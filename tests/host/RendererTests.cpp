@@ -176,16 +176,18 @@ TEST_F (Renderer, DescribeGivesWhatTheHostSeesInThePluginsOwnTexts)
         EXPECT_EQ ((int) json["latencySamples"], 60);
         EXPECT_EQ (json["circuit"].toString(), withLegacyState ? "legacy" : "245F");
 
-        struct Expected { const char* id; const char* name; const char* label; const char* minimum; const char* maximum; const char* defaultText; };
+        // Beside the texts: the circuit each acts on, and its row and column on the panel.
+        struct Expected { const char* id; const char* name; const char* label; const char* minimum; const char* maximum; const char* defaultText;
+                          const char* circuit; const char* row; int column; };
         const Expected table[] = {
-            { "width", "Width", "%", "0.0", "150.0", "100.0" },
-            { "range", "Range", "Hz", "300", "1400", "630" },
-            { "gain", "Gain", "", "0.00", "10.00", "3.58" },
-            { "separation", "Separation", "%", "0.0", "100.0", "80.0" },
-            { "low", "Low Dimension", "Hz", "124.5", "1539.2", "171.9" },
-            { "high", "High Dimension", "Hz", "1245.0", "15392.2", "4007.4" },
-            { "mono", "Mono", "", "Off", "On", "Off" },
-            { "headroom", "Analog Headroom", "", "Off", "On", "On" },
+            { "width", "Width", "%", "0.0", "150.0", "100.0", "legacy", "knobs", 1 },
+            { "range", "Range", "Hz", "300", "1400", "630", "legacy", "knobs", 2 },
+            { "gain", "Gain", "", "0.00", "10.00", "3.58", "245F", "knobs", 0 },
+            { "separation", "Separation", "%", "0.0", "100.0", "80.0", "245F", "knobs", 1 },
+            { "low", "Low Dimension", "Hz", "124.5", "1539.2", "171.9", "245F", "knobs", 2 },
+            { "high", "High Dimension", "Hz", "1245.0", "15392.2", "4007.4", "245F", "knobs", 3 },
+            { "mono", "Mono", "", "Off", "On", "Off", "both", "switches", 1 },
+            { "headroom", "Analog Headroom", "", "Off", "On", "On", "245F", "switches", 0 },
         };
         const auto* parameters = json["parameters"].getArray();
         ASSERT_NE (parameters, nullptr);
@@ -203,6 +205,9 @@ TEST_F (Renderer, DescribeGivesWhatTheHostSeesInThePluginsOwnTexts)
             EXPECT_EQ (p["default"].toString(), e.defaultText);
             const bool changed = withLegacyState && juce::String (e.id) == "width";
             EXPECT_EQ (p["value"].toString(), changed ? "50.0" : e.defaultText);
+            EXPECT_EQ (p["circuit"].toString(), e.circuit);
+            EXPECT_EQ (p["panel"]["row"].toString(), e.row);
+            EXPECT_EQ ((int) p["panel"]["column"], e.column);
         }
     }
 }

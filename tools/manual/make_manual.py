@@ -31,11 +31,8 @@ from pathlib import Path
 HTML_NAME = "VORN-Tevran-Stereo-Manual.html"
 PDF_NAME = "VORN-Tevran-Stereo-Manual.pdf"
 
-# The arrangement each parameter belongs to on the panel, in the order the panel shows them.
-PANEL = {
-    "245F": ["gain", "separation", "low", "high", "headroom", "mono"],
-    "legacy": ["width", "range", "mono"],
-}
+ARRANGEMENTS = ("245F", "legacy")
+ROWS = {"knobs": 0, "switches": 1}
 
 
 class Failure(Exception):
@@ -79,6 +76,17 @@ def slug(text):
     return re.sub(r"[^a-z0-9]+", "-", text).strip("-")
 
 
+def panel_arrangements(parameters):
+    """The controls each arrangement of the panel shows, in its order: the knobs left to right,
+    then the switches below them, as the plug-in describes where each parameter sits."""
+    for p in parameters:
+        if p.get("circuit") not in ARRANGEMENTS + ("both",) or p.get("panel", {}).get("row") not in ROWS:
+            raise Failure(f"the plug-in does not say where its parameter {p.get('id')} sits on the panel")
+    return {arrangement: [p["id"] for p in sorted((p for p in parameters if p["circuit"] in (arrangement, "both")),
+                                                  key=lambda p: (ROWS[p["panel"]["row"]], p["panel"]["column"]))]
+            for arrangement in ARRANGEMENTS}
+
+
 def with_unit(parameter, text):
     return f"{text} {parameter['label']}" if parameter["label"] else text
 
@@ -109,8 +117,7 @@ class Manual:
         if self.host["circuit"] != "245F":
             raise Failure("a new instance should run the 245F circuit")
         self.parameters = {p["id"]: p for p in self.host["parameters"]}
-        if set(self.parameters) != {i for ids in PANEL.values() for i in ids}:
-            raise Failure(f"the plug-in's parameters are not the panel's: {sorted(self.parameters)}")
+        self.panel = panel_arrangements(self.host["parameters"])
 
         order, self.lv2_uri = preset_order(self.presets_folder)
         files = {}
@@ -148,7 +155,7 @@ class Manual:
     # ---- the Markdown with the plug-in's figures ---------------------------------------------
     def controls_table(self, arrangement):
         rows = ["| Control | Range | Factory setting |", "|---|---|---|"]
-        for identifier in PANEL[arrangement]:
+        for identifier in self.panel[arrangement]:
             p = self.parameters[identifier]
             if p["switch"]:
                 span = f"{p['minimum']} / {p['maximum']}"
@@ -160,7 +167,7 @@ class Manual:
     def preset_section(self):
         lines = []
         for preset in self.presets:
-            ids = PANEL["legacy" if preset["circuit"] == "legacy" else "245F"]
+            ids = self.panel["legacy" if preset["circuit"] == "legacy" else "245F"]
             circuit = "legacy circuit" if preset["circuit"] == "legacy" else "245F circuit"
             settings = ", ".join(f"{self.parameters[i]['name']} {with_unit(self.parameters[i], preset['values'][i])}" for i in ids)
             lines += [f"### {preset['name']}", "",
@@ -190,7 +197,7 @@ class Manual:
                 return with_unit(p, p[{"min": "minimum", "max": "maximum", "default": "default"}[key]])
             if key == "latency-ms" and argument.isdigit():
                 return f"{1000.0 * latency / int(argument):.2f}"
-            if key == "controls" and argument in PANEL:
+            if key == "controls" and argument in self.panel:
                 return self.controls_table(argument)
             if match.group(1) in simple:
                 return simple[match.group(1)]

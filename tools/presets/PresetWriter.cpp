@@ -71,11 +71,11 @@ namespace
     {
         juce::XmlElement xml ("VORN_TEVRAN_STEREO");
         xml.setAttribute ("circuitRevision", preset.circuit == PresetCircuit::legacyNetwork ? 1 : 2);
-        for (const auto& range : parameterRanges)
+        for (const auto& info : parameterTable)
         {
             auto* parameter = xml.createNewChildElement ("PARAM");
-            parameter->setAttribute ("id", range.id);
-            parameter->setAttribute ("value", (double) *preset.value (range.id));
+            parameter->setAttribute ("id", info.id);
+            parameter->setAttribute ("value", (double) preset.value (info.parameter));
         }
         return storedBlock (xml);
     }
@@ -95,13 +95,13 @@ namespace
             throw Failure { "factory preset '" + name.toStdString() + "': the plug-in saved circuit revision " + std::to_string (revision)
                             + ", not " + std::to_string (expectedRevision) };
 
-        for (const auto& range : parameterRanges)
+        for (const auto& info : parameterTable)
         {
-            const auto* element = xml->getChildByAttribute ("id", range.id);
-            const float wanted = *preset.value (range.id);
+            const auto* element = xml->getChildByAttribute ("id", info.id);
+            const float wanted = preset.value (info.parameter);
             const float held = element == nullptr ? std::nanf ("") : (float) element->getDoubleAttribute ("value");
             if (! exactlyEqual (held, wanted))
-                throw Failure { "factory preset '" + name.toStdString() + "': " + range.id + " = " + juce::String (wanted, 9).toStdString()
+                throw Failure { "factory preset '" + name.toStdString() + "': " + info.id + " = " + juce::String (wanted, 9).toStdString()
                                 + " is held by the plug-in as " + juce::String (held, 9).toStdString()
                                 + "; choose a value the parameter holds exactly" };
         }
@@ -219,8 +219,8 @@ namespace
             << "\trdfs:comment " << turtleString (juce::String::fromUTF8 (preset.description)) << " ;\n"
             << "\tstate:state [\n"
             << "\t\t<" << pluginUri << ":StateString> " << turtleString (block.toBase64Encoding()) << " ;\n";
-        for (const auto& range : parameterRanges)
-            ttl << "\t\t<" << pluginUri << ":" << range.id << "> \"" << juce::String (*preset.value (range.id), 9) << "\"^^xsd:float ;\n";
+        for (const auto& info : parameterTable)
+            ttl << "\t\t<" << pluginUri << ":" << info.id << "> \"" << juce::String (preset.value (info.parameter), 9) << "\"^^xsd:float ;\n";
         ttl << "\t] .\n";
         return ttl;
     }

@@ -7,7 +7,7 @@
 
 #include "host/HostSession.h"
 #include "host/WavFiles.h"
-#include "shell/ParameterRanges.h"
+#include "parameters/ParameterTable.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,9 +23,6 @@ namespace vorn::render
 {
 namespace
 {
-    // The gain knob's scale in the 245F network: position 3.5825028 is unity gain.
-    constexpr double gainPerKnobUnit = 0.2791344667697063;
-
     enum ExitCode { ok = 0, failure = 1, usageError = 2, nonFiniteAudio = 3 };
 
     struct Options
@@ -69,7 +66,8 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
                           as on a high-density screen, from 1 to 4 (default 1)
   --describe FILE.json    write what the host sees as JSON: name, vendor, version, latency,
                           circuit, and each parameter's name, unit, range, default and value
-                          as the plug-in gives them as text
+                          as the plug-in gives them as text, with the circuit it acts on and
+                          its place on the panel
   --no-render             load, apply settings, report, plot or save, but render no audio
   -q, --quiet             no progress output
   -h, --help              this text
@@ -95,11 +93,11 @@ samples that are not numbers (NaN or infinite), as the report says.
 
     float parseSetting (const juce::String& id, const juce::String& text)
     {
-        const auto* range = findParameterRange (id);
+        const auto* range = findParameter (id);
         if (range == nullptr)
         {
             juce::StringArray ids;
-            for (const auto& r : parameterRanges)
+            for (const auto& r : parameterTable)
                 ids.add (r.id);
             failUsage ("unknown parameter '" + id + "' (known: " + ids.joinIntoString (", ") + ")");
         }
@@ -344,11 +342,11 @@ samples that are not numbers (NaN or infinite), as the report says.
         return xml != nullptr && xml->getIntAttribute ("circuitRevision", 1) == 1;
     }
 
-    double ownUnitValue (host::HostSession& session, const char* id)
+    double ownUnitValue (host::HostSession& session, Parameter which)
     {
-        auto* parameter = session.parameter (id);
-        const auto* range = findParameterRange (id);
-        return parameter != nullptr && range != nullptr ? range->normalisableRange().convertFrom0to1 (parameter->getValue()) : 0.0;
+        const auto& info = parameterInfo (which);
+        auto* parameter = session.parameter (info.id);
+        return parameter != nullptr ? info.normalisableRange().convertFrom0to1 (parameter->getValue()) : 0.0;
     }
 
     void printHostView (host::HostSession& session, std::ostream& out)
@@ -383,16 +381,24 @@ samples that are not numbers (NaN or infinite), as the report says.
         root->setProperty ("circuit", runsLegacyCircuit (session) ? "legacy" : "245F");
 
         juce::Array<juce::var> list;
-        for (const auto& range : parameterRanges)
+        for (const auto& info : parameterTable)
         {
-            auto* parameter = session.parameter (range.id);
+            auto* parameter = session.parameter (info.id);
             if (parameter == nullptr)
                 continue;
             auto* entry = new juce::DynamicObject();
-            entry->setProperty ("id", range.id);
+            entry->setProperty ("id", info.id);
             entry->setProperty ("name", parameter->getName (64));
             entry->setProperty ("label", parameter->getLabel());
-            entry->setProperty ("switch", range.isSwitch);
+            entry->setProperty ("switch", info.isSwitch);
+            // The circuit it acts on, and where the panel shows it.
+            entry->setProperty ("circuit", info.circuit == ParameterCircuit::legacyNetwork ? "legacy"
+                                           : info.circuit == ParameterCircuit::phaseNetwork ? "245F"
+                                                                                            : "both");
+            auto* panel = new juce::DynamicObject();
+            panel->setProperty ("row", info.panel.row == PanelPlace::Row::knobs ? "knobs" : "switches");
+            panel->setProperty ("column", info.panel.column);
+            entry->setProperty ("panel", juce::var (panel));
             entry->setProperty ("minimum", parameter->getText (0.0f, 64));
             entry->setProperty ("maximum", parameter->getText (1.0f, 64));
             entry->setProperty ("default", parameter->getText (parameter->getDefaultValue(), 64));
@@ -406,14 +412,11 @@ samples that are not numbers (NaN or infinite), as the report says.
     juce::String settingsLine (host::HostSession& session, bool legacy)
     {
         juce::StringArray parts;
-        const char* ids[] = { "width", "range", "gain", "separation", "low", "high", "mono", "headroom" };
-        for (auto* id : ids)
+        for (const auto& info : parameterTable)
         {
-            const bool legacyKnob = juce::String (id) == "width" || juce::String (id) == "range";
-            const bool phaseNetworkOnly = ! legacyKnob && juce::String (id) != "mono";
-            if ((legacy && phaseNetworkOnly) || (! legacy && legacyKnob))
+            if (info.circuit == (legacy ? ParameterCircuit::phaseNetwork : ParameterCircuit::legacyNetwork))
                 continue;
-            if (auto* parameter = session.parameter (id))
+            if (auto* parameter = session.parameter (info.id))
                 parts.add (parameter->getName (64) + " " + parameterText (*parameter));
         }
         return parts.joinIntoString ("  |  ");
@@ -518,7 +521,7 @@ samples that are not numbers (NaN or infinite), as the report says.
 
         for (const auto& [id, value] : options.settings)
         {
-            const auto* range = findParameterRange (id);
+            const auto* range = findParameter (id);
             if (! session->setNormalisedParameter (id, range->normalisableRange().convertTo0to1 (value)))
                 failWith ("the plug-in has no parameter '" + id + "'");
         }
@@ -577,7 +580,7 @@ samples that are not numbers (NaN or infinite), as the report says.
             // The mono sum should give back the input's mid: gained in the 245F network, as it
             // is in the legacy network and in bypass.
             const bool gained = ! options.bypass && ! runsLegacyCircuit (*session);
-            const double gain = gained ? ownUnitValue (*session, "gain") * gainPerKnobUnit : 1.0;
+            const double gain = gained ? ownUnitValue (*session, Parameter::gain) * gainPerKnobUnit : 1.0;
             std::vector<float> reference ((size_t) outLength, 0.0f);
             for (int i = 0; i < length; ++i)
             {

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "circuits/PhaseNetworkState.h"
+#include "dsp/ExactComparison.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace vorn
+{
+
+/** The eight parameters, in host order: each one's place in the table below and in every list
+    made from it. */
+enum class Parameter
+{
+    width,
+    range,
+    gain,
+    separation,
+    low,
+    high,
+    mono,
+    headroom
+};
+
+inline constexpr int numParameters = 8;
+
+constexpr int indexOf (Parameter parameter) noexcept { return static_cast<int> (parameter); }
+
+/** The circuit a parameter acts on: the editor shows it with that circuit's controls. */
+enum class ParameterCircuit
+{
+    legacyNetwork,
+    phaseNetwork,
+    both
+};
+
+/** Where a control sits on the panel: in the row of knobs or in the row of switches below it,
+    in a column counted from the left. The two circuits' knobs share the row; the legacy
+    network's sit in its middle two columns. */
+struct PanelPlace
+{
+    enum class Row
+    {
+        knobs,
+        switches
+    };
+
+    Row row;
+    int column;
+};
+
+/** How values read as text in the parameters' own units, and back. */
+namespace parameterText
+{
+    /** A typed number, with a decimal comma as well as a full stop. */
+    inline double typedNumber (const juce::String& text) { return text.replaceCharacter (',', '.').getDoubleValue(); }
+
+    inline juce::String oneDecimal (float value) { return juce::String (value, 1); }
+    inline juce::String wholeNumber (float value) { return juce::String (value, 0); }
+    inline juce::String twoDecimals (float value) { return juce::String (value, 2); }
+
+    /** Separation, a knob position of 0 to 10, reads as a percentage. */
+    inline juce::String separationPercent (float value) { return juce::String (value * 10.0f, 1); }
+    inline float separationFromPercent (const juce::String& text) { return (float) (typedNumber (text) / 10.0); }
+
+    inline float knobPosition (const juce::String& text) { return (float) typedNumber (text); }
+
+    /** The Dimension knobs read as the corner frequency of their RC stage. */
+    inline juce::String lowCorner (float value) { return juce::String (rcStageCornerFrequency ((double) value, lowStageCapacitance), 1); }
+    inline juce::String highCorner (float value) { return juce::String (rcStageCornerFrequency ((double) value, highStageCapacitance), 1); }
+
+    inline float lowFromCorner (const juce::String& text)
+    {
+        return (float) juce::jlimit (0.0, 10.0, rcStageKnobForCorner (typedNumber (text), lowStageCapacitance));
+    }
+
+    inline float highFromCorner (const juce::String& text)
+    {
+        return (float) juce::jlimit (0.0, 10.0, rcStageKnobForCorner (typedNumber (text), highStageCapacitance));
+    }
+} // namespace parameterText
+
+/** Everything about one parameter. The plug-in's parameter layout, the processor's cached values,
+    the editor's controls, the factory presets' checks and the tools that drive the plug-in from
+    outside are all made from the table of these. */
+struct ParameterInfo
+{
+    Parameter parameter;
+    const char* id;                 // what hosts and saved states know it by
+    int idVersion;                  // JUCE's version hint of the ID: the plug-in version that added it
+    const char* name;               // what hosts show
+    const char* unit;               // "%", "Hz" or nothing
+    float start, end;
+    float valueAtMidTravel;         // the value at the middle of the knob's travel
+    float defaultValue;
+    bool isSwitch;                  // off (0) or on (1)
+    ParameterCircuit circuit;
+    PanelPlace panel;
+    juce::String (*valueToText) (float);          // none: JUCE's own
+    float (*textToValue) (const juce::String&);   // none: JUCE's own
+
+    /** The range in the parameter's own units. Only the legacy Range knob is skewed: its factory
+        setting, 630 Hz, sits in the middle of the travel. */
+    juce::NormalisableRange<float> normalisableRange() const
+    {
+        if (isSwitch || exactlyEqual (valueAtMidTravel, 0.5f * (start + end)))
+            return { start, end, 0.0f, 1.0f };
+
+        const float midProportion = (valueAtMidTravel - start) / (end - start);
+        return { start, end, 0.0f, std::log (0.5f) / std::log (midProportion) };
+    }
+};
+
+/** The eight parameters in host order. */
+inline constexpr ParameterInfo parameterTable[numParameters] = {
+    { Parameter::width, "width", 1, "Width", "%", 0.0f, 150.0f, 75.0f, 100.0f, false, ParameterCircuit::legacyNetwork,
+      { PanelPlace::Row::knobs, 1 }, parameterText::oneDecimal, nullptr },
+    { Parameter::range, "range", 1, "Range", "Hz", 300.0f, 1400.0f, 630.0f, 630.0f, false, ParameterCircuit::legacyNetwork,
+      { PanelPlace::Row::knobs, 2 }, parameterText::wholeNumber, nullptr },
+    { Parameter::gain, "gain", 2, "Gain", "", 0.0f, 10.0f, 5.0f, unityGainKnobPosition, false, ParameterCircuit::phaseNetwork,
+      { PanelPlace::Row::knobs, 0 }, parameterText::twoDecimals, parameterText::knobPosition },
+    { Parameter::separation, "separation", 2, "Separation", "%", 0.0f, 10.0f, 5.0f, 8.0f, false, ParameterCircuit::phaseNetwork,
+      { PanelPlace::Row::knobs, 1 }, parameterText::separationPercent, parameterText::separationFromPercent },
+    { Parameter::low, "low", 2, "Low Dimension", "Hz", 0.0f, 10.0f, 5.0f, 3.0f, false, ParameterCircuit::phaseNetwork,
+      { PanelPlace::Row::knobs, 2 }, parameterText::lowCorner, parameterText::lowFromCorner },
+    { Parameter::high, "high", 2, "High Dimension", "Hz", 0.0f, 10.0f, 5.0f, 7.5f, false, ParameterCircuit::phaseNetwork,
+      { PanelPlace::Row::knobs, 3 }, parameterText::highCorner, parameterText::highFromCorner },
+    { Parameter::mono, "mono", 2, "Mono", "", 0.0f, 1.0f, 0.5f, 0.0f, true, ParameterCircuit::both,
+      { PanelPlace::Row::switches, 1 }, nullptr, nullptr },
+    { Parameter::headroom, "headroom", 3, "Analog Headroom", "", 0.0f, 1.0f, 0.5f, 1.0f, true, ParameterCircuit::phaseNetwork,
+      { PanelPlace::Row::switches, 0 }, nullptr, nullptr },
+};
+
+constexpr const ParameterInfo& parameterInfo (Parameter parameter) noexcept { return parameterTable[indexOf (parameter)]; }
+
+/** A parameter's factory setting, in its own units. */
+constexpr float defaultValueOf (Parameter parameter) noexcept { return parameterInfo (parameter).defaultValue; }
+
+/** The parameter of a host ID, or nothing. */
+inline const ParameterInfo* findParameter (const juce::String& id)
+{
+    for (const auto& info : parameterTable)
+        if (id == info.id)
+            return &info;
+    return nullptr;
+}
+
+namespace detail
+{
+    constexpr bool tableIsInHostOrder()
+    {
+        for (int i = 0; i < numParameters; ++i)
+            if (indexOf (parameterTable[i].parameter) != i)
+                return false;
+        return true;
+    }
+} // namespace detail
+
+static_assert (detail::tableIsInHostOrder(), "the parameter table lists the parameters in host order, each once");
+
+} // namespace vorn

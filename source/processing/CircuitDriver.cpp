@@ -1,0 +1,51 @@
+#include "processing/CircuitDriver.h"
+
+namespace vorn
+{
+
+void CircuitDriver::prepare (const CircuitSpec& spec, const Controls& controls, bool legacyRequested)
+{
+    // The Mono switch glides over 15 ms.
+    constexpr double monoGlideSeconds = 0.015;
+
+    phaseNetwork.prepare (spec, controls.phaseNetwork);
+    legacyNetwork.prepare (spec, controls.legacyNetwork);
+
+    // Always start in stereo: a mono setting glides in over the first block instead of jumping.
+    monoGain.prepare (spec.sampleRate, monoGlideSeconds, 1.0);
+
+    circuitSwitch.prepare (spec.sampleRate, legacyRequested);
+}
+
+void CircuitDriver::process (juce::AudioBuffer<float>& block, const Controls& controls, bool legacyRequested) noexcept
+{
+    circuitSwitch.process (
+        block, legacyRequested,
+        [this, &controls] (juce::AudioBuffer<float>& piece, bool legacyActive) { runActiveCircuit (piece, controls, legacyActive); },
+        [this]
+        {
+            phaseNetwork.restart();
+            legacyNetwork.restart();
+        });
+}
+
+void CircuitDriver::runActiveCircuit (juce::AudioBuffer<float>& piece, const Controls& controls, bool legacyActive) noexcept
+{
+    monoGain.setTarget (controls.mono ? 0.0 : 1.0);
+    const auto mono = monoGain.advance (piece.getNumSamples());
+
+    // The circuit that runs processes the piece; the other one takes the controls as it takes
+    // them while it waits.
+    auto run = [&piece, &mono] (auto& running, const auto& runningControls, auto& waiting, const auto& waitingControls)
+    {
+        waiting.follow (waitingControls);
+        running.process (piece, runningControls, mono);
+    };
+
+    if (legacyActive)
+        run (legacyNetwork, controls.legacyNetwork, phaseNetwork, controls.phaseNetwork);
+    else
+        run (phaseNetwork, controls.phaseNetwork, legacyNetwork, controls.legacyNetwork);
+}
+
+} // namespace vorn

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "circuits/LegacyNetwork.h"
+#include "circuits/PhaseNetwork.h"
+#include "processing/CircuitSwitch.h"
+
+namespace vorn
+{
+
+/** Runs the circuit that is asked for on the audio: the 245F phase network or the legacy network,
+    one at a time, with the faded change between them (CircuitSwitch). Both circuits are driven the
+    same way (CircuitSpec.h). The Mono switch acts alike in both and carries its glide across a
+    change of circuit, so its glide lives here and steps once per sample, whichever circuit runs.
+
+    Every path is as late as the 245F network's oversampling makes it: the legacy network is held
+    back to match, so that nothing moves in time when the circuit changes. */
+class CircuitDriver
+{
+public:
+    /** Where every control stands, in the parameters' own units. */
+    struct Controls
+    {
+        PhaseNetwork::Controls phaseNetwork;
+        LegacyNetwork::Controls legacyNetwork;
+        bool mono = false;
+    };
+
+    /** Prepares both circuits for a rate and the longest block they are handed at once, starts
+        every glide at the controls, and adopts the requested circuit at once, with no fade. */
+    void prepare (const CircuitSpec& spec, const Controls& controls, bool legacyRequested);
+
+    /** How late every path is, in host samples. */
+    int getLatencySamples() const noexcept { return phaseNetwork.getLatencySamples(); }
+
+    /** Runs the active circuit on a two-channel block in place, following the request with a fade
+        when it differs from the circuit that runs. */
+    void process (juce::AudioBuffer<float>& block, const Controls& controls, bool legacyRequested) noexcept;
+
+    /** The circuit that runs now: true for the legacy network. */
+    bool isLegacyCircuitActive() const noexcept { return circuitSwitch.isLegacyCircuitActive(); }
+
+    /** Whether the circuit that runs is at rest: silence in it has decayed away. */
+    bool isActiveCircuitAtRest() const noexcept
+    {
+        return isLegacyCircuitActive() ? legacyNetwork.isAtRest() : phaseNetwork.isAtRest();
+    }
+
+    /** Whether both circuits leave silence unfiltered once at rest (the default; it changes no
+        sample). Tests and the benchmark turn it off to compare with filtering every block. */
+    void setSkipsSilence (bool shouldSkip) noexcept
+    {
+        phaseNetwork.setSkipsSilence (shouldSkip);
+        legacyNetwork.setSkipsSilence (shouldSkip);
+    }
+
+private:
+    void runActiveCircuit (juce::AudioBuffer<float>& piece, const Controls& controls, bool legacyActive) noexcept;
+
+    PhaseNetwork phaseNetwork;
+    LegacyNetwork legacyNetwork { phaseNetwork.getLatencySamples() };
+
+    // 1 is stereo, 0 mono.
+    GainGlide monoGain;
+
+    CircuitSwitch circuitSwitch;
+};
+
+} // namespace vorn
