@@ -51,8 +51,8 @@ namespace
     }
 } // namespace
 
-Editor::SwitchControl::SwitchControl (const ParameterInfo& info, FocusMarks& focusMarks)
-    : parameter (info), button (captionOf (info), focusMarks)
+Editor::SwitchControl::SwitchControl (const ParameterInfo& info, FocusMarks& marks)
+    : parameter (info), button (captionOf (info), marks)
 {
 }
 

@@ -44,7 +44,7 @@ private:
         it goes first). */
     struct KnobControl
     {
-        KnobControl (const ParameterInfo& info, FocusMarks& focusMarks) : parameter (info), knob (focusMarks) {}
+        KnobControl (const ParameterInfo& info, FocusMarks& marks) : parameter (info), knob (marks) {}
 
         const ParameterInfo& parameter;
         Knob knob;
@@ -54,7 +54,7 @@ private:
     /** A switch and its attachment. */
     struct SwitchControl
     {
-        SwitchControl (const ParameterInfo& info, FocusMarks& focusMarks);
+        SwitchControl (const ParameterInfo& info, FocusMarks& marks);
 
         const ParameterInfo& parameter;
         PanelSwitch button;
