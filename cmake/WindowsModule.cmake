@@ -6,29 +6,16 @@
 enable_language (RC)
 
 # Debian's JUCE has its bundled image codecs removed, so juce_graphics links libjpeg and libpng
-# built for the target by scripts/build-windows-libs.sh, and the mingw-w64 zlib.
-set (VORN_WINDOWS_DEPS_PREFIX "${PROJECT_SOURCE_DIR}/build-windows-deps" CACHE PATH
-     "Where scripts/build-windows-libs.sh installed libjpeg and libpng for the target")
-
-foreach (library jpeg png16)
-    find_library (VORN_WINDOWS_${library}_LIBRARY NAMES lib${library}.a
-                  PATHS "${VORN_WINDOWS_DEPS_PREFIX}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-    if (NOT VORN_WINDOWS_${library}_LIBRARY)
-        message (FATAL_ERROR "lib${library}.a for Windows is not in ${VORN_WINDOWS_DEPS_PREFIX}/lib: "
-                             "run scripts/build-windows-libs.sh first (scripts/build-windows.sh does)")
-    endif()
-endforeach()
-find_library (VORN_WINDOWS_ZLIB_LIBRARY NAMES libz.a REQUIRED)
+# built for the target (cmake/WindowsImageLibraries.cmake), and the mingw-w64 zlib.
+include ("${CMAKE_CURRENT_LIST_DIR}/WindowsImageLibraries.cmake")
 
 # JUCE includes jpeglib.h inside a namespace of its own and then names that namespace's
 # `boolean`; cmake/mingw-include/jpeglib.h declares it there before the real header.
 target_include_directories (VornTevranStereo PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/mingw-include"
-    "${VORN_WINDOWS_DEPS_PREFIX}/include")
-target_link_libraries (VornTevranStereo PRIVATE
-    "${VORN_WINDOWS_png16_LIBRARY}"
-    "${VORN_WINDOWS_jpeg_LIBRARY}"
-    "${VORN_WINDOWS_ZLIB_LIBRARY}")
+    "${VORN_WINDOWS_IMAGE_INCLUDE_DIR}")
+target_link_libraries (VornTevranStereo PRIVATE ${VORN_WINDOWS_IMAGE_LIBRARIES})
+add_dependencies (VornTevranStereo vorn_windows_image_libraries)
 
 # A plug-in module must not depend on the compiler's runtime DLLs, which hosts do not ship.
 target_link_options (VornTevranStereo_VST3 PRIVATE -static -static-libgcc -static-libstdc++)

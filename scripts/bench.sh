@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs the processing benchmark: the 245F network against the bare 4x oversampler.
+# Builds and runs the processing benchmark (CMake's workflow preset "bench", build-bench/): the
+# plug-in's cost as ratios to JUCE's bare 4x oversampler round trip. Arguments go to the benchmark.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh build bench
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-build_dir=${VORN_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCHMARKS=ON
-cmake --build "$build_dir" --target vorn_benchmark --parallel "$(nproc)"
-"$build_dir/benchmarks/vorn_benchmark" --benchmark_color=false "$@"
+cmake --workflow --preset bench
+build-bench/benchmarks/vorn_benchmark --benchmark_color=false "$@"

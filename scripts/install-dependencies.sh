@@ -45,17 +45,17 @@ for group in "${groups[@]}"; do
             # page to PDF, Python runs the script between them (scripts/manual.sh).
             packages+=(cmark-gfm chromium python3 fonts-dejavu-core) ;;
         release)
-            # What packs the release: NSIS for the Windows installer, zip, dpkg's tools that
-            # compute the package's Depends and write its control file, and what signs it when
-            # the vendor's keys are given (osslsigncode for Authenticode, gpg for SHA256SUMS).
-            packages+=(nsis zip dpkg-dev binutils osslsigncode gnupg) ;;
+            # What packs the release beside CPack: NSIS for the Windows installer, dpkg-shlibdeps
+            # (dpkg-dev), which CPack asks for the package's Depends, and what signs it when the
+            # vendor's keys are given (osslsigncode for Authenticode, gpg for SHA256SUMS).
+            packages+=(nsis dpkg-dev binutils osslsigncode gnupg) ;;
         release-test)
-            # What checks the release as users meet it: lintian; unzip; 64-bit Wine (everything
+            # What checks the release as users meet it: lintian; 64-bit Wine (everything
             # Windows that ships is 64-bit, so no build machine needs to run 32-bit programs);
             # wrestool for the installer's version information; openssl, gpg and osslsigncode for
             # the signing tests with throwaway keys; and for the manual as readers meet it,
             # Chromium driven by Selenium, and poppler's pdfinfo and pdftotext for the PDF.
-            packages+=(lintian unzip wine64 icoutils python3 lilv-utils openssl gnupg osslsigncode
+            packages+=(lintian wine64 icoutils python3 lilv-utils openssl gnupg osslsigncode
                        chromium chromium-driver python3-selenium poppler-utils) ;;
         *)
             echo "unknown package group: $group" >&2

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The reliability gates: the in-process test suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then under ThreadSanitizer, and a bounded libFuzzer run on restored
-# states. Debug builds with clang, tests only. Any sanitizer report, JUCE assertion or JUCE leak
-# report fails the run.
+# states. Debug builds with clang, tests only: CMake's workflow presets "asan" (with the fuzzers)
+# and "tsan". Any sanitizer report, JUCE assertion or JUCE leak report fails the run.
 #
 # Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]     (default: all three)
 # VORN_FUZZ_SECONDS sets the fuzzing time (default 60).
@@ -13,18 +13,13 @@ stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(asan tsan fuzz)
 
 scripts/install-dependencies.sh build test sanitize display
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # The editor's tests put windows on a display, as a host does: a virtual one for the whole run when
 # there is none (both parts of a suite, below, share it).
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1920x1200x24" "$PWD/scripts/sanitize.sh" "$@"
 fi
-
-configure () {
-    local dir=$1; shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "$@" > "$dir.configure.log" \
-        || { cat "$dir.configure.log"; exit 1; }
-}
 
 # JUCE's readers note damaged data in debug builds and go on safely: the XML reader asserts on
 # names that are not XML names (it keeps them; the state drops them afterwards), and the VST3
@@ -75,8 +70,7 @@ for stage in "${stages[@]}"; do
     case "$stage" in
         asan|fuzz)
             if [ ! -f build-asan/.built-tests ] || [ "$stage" = asan ]; then
-                configure build-asan -DVORN_SANITIZERS=address,undefined -DVORN_BUILD_FUZZERS=ON
-                cmake --build build-asan --target vorn_tests_and_fuzzers --parallel "$(nproc)"
+                cmake --workflow --preset asan
                 touch build-asan/.built-tests
             fi
             if [ "$stage" = asan ]; then
@@ -112,8 +106,7 @@ for stage in "${stages[@]}"; do
             fi ;;
         tsan)
             echo "== ThreadSanitizer =="
-            configure build-tsan -DVORN_SANITIZERS=thread
-            cmake --build build-tsan --target vorn_tests --parallel "$(nproc)"
+            cmake --workflow --preset tsan
             run_suite build-tsan/tests
             ;;
         *)

@@ -1,4 +1,5 @@
-; The Windows installer of VORN Tevran Stereo. scripts/release.sh builds it with Debian's NSIS:
+; The Windows installer of VORN Tevran Stereo. The release build makes it with Debian's NSIS
+; (cmake/MakeInstaller.cmake, target VornTevranStereo_Installer), as:
 ;
 ;   makensis -DVERSION=0.3.1 -DBUNDLE_DIR=".../VORN Tevran Stereo.vst3" -DLICENSE_FILE=.../LICENSE
 ;            -DOUTPUT_FILE=.../setup.exe packaging/windows/installer.nsi
@@ -14,7 +15,7 @@
 ; goes beside the uninstaller, with the Start menu entry "VORN Tevran Stereo Manual" (for all
 ; users), which opens the HTML page; the uninstaller removes both.
 ;
-; With -DPRESETS=FILE, FILE is an NSIS header that scripts/release.sh writes from the preset files
+; With -DPRESETS=FILE, FILE is an NSIS header that the release build writes from the preset files
 ; it ships: the macros InstallFactoryPresets and RemoveFactoryPresets, which name every file, so
 ; that the uninstaller removes those files and nothing else of that folder (it is shared with the
 ; presets users save themselves).
@@ -22,15 +23,15 @@
 ; The installer is a 64-bit program, like the plug-in it carries: 32-bit Windows refuses to start
 ; it, and everything it writes goes into the 64-bit views of the file system and the registry.
 ;
-; With -DSIGN_COMMAND=PROGRAM, PROGRAM is run on the uninstaller and on the installer as each is
-; written, with the file's path as its one argument, and must sign it in place (scripts/release.sh
-; passes packaging/windows/sign.sh when the vendor's certificate is named).
+; With -DSIGN_COMMAND=COMMAND, COMMAND is run on the uninstaller and on the installer as each is
+; written, with the file's path as its last argument, and must sign it in place (the release build
+; passes cmake/Sign.cmake when the vendor's certificate is named).
 
 Target amd64-unicode
 
 !macro Require NAME
   !ifndef ${NAME}
-    !error "${NAME} must be defined on makensis's command line (see scripts/release.sh)"
+    !error "${NAME} must be defined on makensis's command line (see cmake/MakeInstaller.cmake)"
   !endif
 !macroend
 !insertmacro Require VERSION

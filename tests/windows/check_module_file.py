@@ -14,41 +14,7 @@ import subprocess
 import sys
 import unittest
 
-
-def align4(offset):
-    return (offset + 3) & ~3
-
-
-def parse_block(data, offset):
-    """One node of a VS_VERSIONINFO tree: (key, type, value bytes, children), and its end."""
-    length, value_length, value_type = struct.unpack_from("<HHH", data, offset)
-    end = offset + length
-    key_start = offset + 6
-    key_end = key_start
-    while data[key_end:key_end + 2] != b"\0\0":
-        key_end += 2
-    key = data[key_start:key_end].decode("utf-16-le")
-    position = align4(key_end + 2)
-    value_size = value_length * 2 if value_type == 1 else value_length
-    value = data[position:position + value_size]
-    position = align4(position + value_size)
-    children = []
-    while position < end:
-        child, child_end = parse_block(data, position)
-        children.append(child)
-        position = align4(child_end)
-    return (key, value_type, value, children), end
-
-
-def child(node, key):
-    for c in node[3]:
-        if c[0] == key:
-            return c
-    return None
-
-
-def version_text(ms, ls):
-    return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+from version_resource import child, parse_block, version_text
 
 
 class ModuleFile(unittest.TestCase):
