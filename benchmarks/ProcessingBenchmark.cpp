@@ -3,11 +3,12 @@
 // Each benchmark processes 10 s of stereo audio in 512-sample blocks, at 48 kHz and at 96 kHz:
 //   JuceOversamplerRoundTrip       juce::dsp::Oversampling with the plug-in's settings, up and down
 //   OwnOversamplerRoundTrip/<set>  the plug-in's own oversampler with the same filters, with each
-//                                  kernel this processor runs (SSE2, AVX2, AVX-512)
+//                                  kernel this processor runs (SSE2 or NEON, AVX2, AVX-512)
 //   PhaseNetworkCircuit            the 245F circuit on its own
 //   PhaseNetworkProcessBlock       the whole processBlock running the 245F network
-//   PhaseNetworkProcessBlock/SSE2  the same with the oversampler held to SSE2, as on the oldest
-//                                  processors the module runs on
+//   PhaseNetworkProcessBlock/SSE2  the same with the oversampler held to its 128-bit kernel, as on
+//                                  the oldest x86 processors the module runs on (where the
+//                                  processor has a wider one)
 //   LegacyNetworkProcessBlock      the whole processBlock running the legacy network
 //   PhaseNetworkIdle, LegacyNetworkIdle
 //                                  the same instances at rest, given silence
@@ -148,10 +149,10 @@ namespace
     void PhaseNetworkIdle (benchmark::State& state) { processBlocks (state, false, true); }
     void LegacyNetworkIdle (benchmark::State& state) { processBlocks (state, true, true); }
 
-    void PhaseNetworkProcessBlockSse2 (benchmark::State& state)
+    void PhaseNetworkProcessBlock128 (benchmark::State& state)
     {
         const auto widest = vorn::HalfBandOversampler::getDefaultKernel();
-        vorn::HalfBandOversampler::setDefaultKernel (vorn::HalfBandOversampler::Kernel::sse2);
+        vorn::HalfBandOversampler::setDefaultKernel (vorn::HalfBandOversampler::Kernel::vector128);
         processBlocks (state, false, false);
         vorn::HalfBandOversampler::setDefaultKernel (widest);
     }
@@ -295,8 +296,8 @@ int main (int argc, char** argv)
     configure (benchmark::RegisterBenchmark ("PhaseNetworkCircuit", PhaseNetworkCircuit));
     configure (benchmark::RegisterBenchmark ("PhaseNetworkProcessBlock", PhaseNetworkProcessBlock));
 
-    if (vorn::HalfBandOversampler::getDefaultKernel() != Kernel::sse2)
-        configure (benchmark::RegisterBenchmark ("PhaseNetworkProcessBlock/SSE2", PhaseNetworkProcessBlockSse2));
+    if (vorn::HalfBandOversampler::getDefaultKernel() != Kernel::vector128)
+        configure (benchmark::RegisterBenchmark ("PhaseNetworkProcessBlock/SSE2", PhaseNetworkProcessBlock128));
 
     configure (benchmark::RegisterBenchmark ("LegacyNetworkProcessBlock", LegacyNetworkProcessBlock));
     configure (benchmark::RegisterBenchmark ("PhaseNetworkIdle", PhaseNetworkIdle));

@@ -4,14 +4,14 @@
 #
 #   target VornTevranStereo_Release   the modules stripped (their symbol tables kept apart) and, when
 #                                     the environment names the vendor's certificate, the Windows
-#                                     module signed (cmake/ShipModules.cmake); on Linux the factory
-#                                     presets and the manual too; on Windows the installer
+#                                     module signed (cmake/ShipModules.cmake); on x86-64 Linux the
+#                                     factory presets and the manual too; on Windows the installer
 #   cpack (package presets)           Linux: the .deb and the tarball; Windows: the zip and the
 #                                     symbols archive
 #
-# The Windows release takes the factory presets, the manual and the Linux symbols from the Linux
-# release build (VORN_RELEASE_LINUX_DIR), which is made first: they are the same files on every
-# platform. Every archive carries the commit's time on every file when SOURCE_DATE_EPOCH is set
+# The Windows and the arm64 releases take the factory presets and the manual (and Windows the Linux
+# symbols) from the x86-64 Linux release build (VORN_RELEASE_LINUX_DIR), which is made first: they
+# are the same files on every platform, and a cross-build cannot run its own module to write them. Every archive carries the commit's time on every file when SOURCE_DATE_EPOCH is set
 # (scripts/release.sh sets it), so that packing the same modules again gives the same bytes.
 
 include_guard (GLOBAL)
@@ -93,10 +93,30 @@ set (CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set (CPACK_VERBATIM_VARIABLES ON)
 set (VORN_RELEASE_BASE "${vorn_release_base}")
 
+if (CMAKE_CROSSCOMPILING)
+    set (VORN_RELEASE_LINUX_DIR "${PROJECT_SOURCE_DIR}/build-release-linux" CACHE PATH
+         "The x86-64 Linux release build whose factory presets and manual (and, for Windows, symbols) this release carries")
+    set (VORN_PRESETS_DIR "${VORN_RELEASE_LINUX_DIR}/presets")
+    set (VORN_MANUAL_FILES "${VORN_RELEASE_LINUX_DIR}/manual/VORN-Tevran-Stereo-Manual.html"
+                           "${VORN_RELEASE_LINUX_DIR}/manual/VORN-Tevran-Stereo-Manual.pdf")
+endif()
+
 if (NOT WIN32)
     # ----------------------------------------------------------------------------------------------
-    # Linux: the manual and the presets are made here, then the .deb and the tarball.
-    add_dependencies (VornTevranStereo_Release VornTevranStereo_Presets VornTevranStereo_Manual)
+    # Linux: the manual and the presets are made here (on x86-64), then the .deb and the tarball.
+    if (NOT CMAKE_CROSSCOMPILING)
+        add_dependencies (VornTevranStereo_Release VornTevranStereo_Presets VornTevranStereo_Manual)
+    else()
+        # The x86-64 release build's LV2 presets go into this build's shipped LV2 bundle, as the
+        # native build puts its own into its bundle.
+        add_custom_target (VornTevranStereo_ShippedLv2Presets
+            COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=${VORN_SHIPPED_DIR}/${vorn_product}.lv2" "-DPRESETS=${VORN_PRESETS_DIR}/lv2"
+                    -P "${PROJECT_SOURCE_DIR}/cmake/InstallLv2Presets.cmake"
+            COMMENT "Putting the factory presets into the shipped LV2 bundle"
+            VERBATIM)
+        add_dependencies (VornTevranStereo_ShippedLv2Presets VornTevranStereo_Shipped)
+        add_dependencies (VornTevranStereo_Release VornTevranStereo_ShippedLv2Presets)
+    endif()
 
     # Debian's names of the processors, and the tarball's.
     if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
@@ -159,11 +179,8 @@ else()
     # ----------------------------------------------------------------------------------------------
     # Windows: the zip, the installer and the symbols archive, with the Linux release's presets,
     # manual and symbols.
-    set (VORN_RELEASE_LINUX_DIR "${PROJECT_SOURCE_DIR}/build-release-linux" CACHE PATH
-         "The Linux release build whose factory presets, manual and symbols the Windows artefacts carry")
-    set (vorn_linux_presets "${VORN_RELEASE_LINUX_DIR}/presets/vst3")
-    set (vorn_linux_manual "${VORN_RELEASE_LINUX_DIR}/manual/VORN-Tevran-Stereo-Manual.html"
-                           "${VORN_RELEASE_LINUX_DIR}/manual/VORN-Tevran-Stereo-Manual.pdf")
+    set (vorn_linux_presets "${VORN_PRESETS_DIR}/vst3")
+    set (vorn_linux_manual ${VORN_MANUAL_FILES})
 
     vorn_release_text ("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" "${vorn_packaging_dir}/README-windows.txt" CRLF)
     vorn_release_text ("${PROJECT_SOURCE_DIR}/LICENSE" "${vorn_packaging_dir}/LICENSE.txt" CRLF)

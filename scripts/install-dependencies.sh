@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those that are missing.
 # Usage: scripts/install-dependencies.sh [build] [test] [bench] [sanitize] [display] [windows]
-#                                       [manual] [release] [release-test]
+#                                       [arm64] [manual] [release] [release-test]
 set -euo pipefail
 
 groups=("$@")
@@ -40,6 +40,14 @@ for group in "${groups[@]}"; do
             packages+=(juce-modules-source g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                        binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev dpkg-dev googletest
                        wine64 icoutils python3) ;;
+        arm64)
+            # The arm64 cross-build: Debian's cross compiler, the arm64 builds of what the modules
+            # and their tests link (installed beside the machine's own through multiarch, below),
+            # and QEMU's user-mode emulator, which runs the arm64 programs on this machine.
+            packages+=(crossbuild-essential-arm64 qemu-user
+                       libfreetype-dev:arm64 libfontconfig-dev:arm64 libasound2-dev:arm64 libx11-dev:arm64
+                       libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64
+                       libxcomposite-dev:arm64 libgl-dev:arm64 libgtest-dev:arm64) ;;
         manual)
             # What makes the manual: cmark-gfm turns its Markdown into HTML, Chromium prints the
             # page to PDF, Python runs the script between them (scripts/manual.sh).
@@ -78,6 +86,11 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 echo "Installing: ${missing[*]}"
+# The arm64 packages come from the same archive as the machine's own, once dpkg knows the
+# architecture (multiarch).
+if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
+fi
 # Waits for another package manager that holds the lock instead of failing at once.
 $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

@@ -5,15 +5,19 @@
 #   VORN-Tevran-Stereo-VERSION-windows-x64.zip         the Windows VST3 bundle, placed by hand
 #   vorn-tevran-stereo_VERSION_amd64.deb               the Linux package (VST3 and LV2)
 #   VORN-Tevran-Stereo-VERSION-linux-x86_64.tar.gz     both Linux bundles and install.sh
+#   vorn-tevran-stereo_VERSION_arm64.deb               the same for Linux on arm64
+#   VORN-Tevran-Stereo-VERSION-linux-aarch64.tar.gz
 #   VORN-Tevran-Stereo-VERSION-symbols.tar.gz          the symbol tables stripped from the modules
 #   SHA256SUMS                                         checksums of all of the above
 #   SHA256SUMS.asc                                     their OpenPGP signature (with the vendor's key)
 #
 # CMake's workflow presets make the artefacts: "release-linux" (the Linux modules against JUCE
 # 8.0.12, the factory presets, the manual, CPack's .deb and tarball), then "release-windows" (the
-# Windows module against Debian's JUCE 7.0.5, CPack's zip and symbols archive, the installer).
-# This script chooses them, writes SHA256SUMS and has it signed. VERSION is the CMake project
-# version.
+# Windows module against Debian's JUCE 7.0.5, CPack's zip and symbols archive, the installer) and
+# "release-linux-arm64" (the Linux modules cross-built for arm64, CPack's .deb and tarball). This
+# script chooses them, writes SHA256SUMS and has it signed. VERSION is the CMake project version.
+# A machine that cannot install the arm64 cross toolchain and libraries makes the release without
+# the arm64 artefacts, and says so at the end.
 #
 # Usage: scripts/release.sh [--allow-dirty] [--repackage] [--output DIR]
 #   --allow-dirty   build even though the work tree has changes that are not committed; the
@@ -61,6 +65,14 @@ if [ -d "$output" ] && [ -n "$(find "$output" -mindepth 1 -maxdepth 1 ! -name 'V
 fi
 
 scripts/install-dependencies.sh build test display windows manual release
+platforms=(linux windows)
+arm64=1
+if scripts/install-dependencies.sh arm64; then
+    platforms+=(linux-arm64)
+else
+    arm64=0
+    echo "release.sh: the arm64 cross toolchain or libraries cannot be installed here: no arm64 artefacts"
+fi
 
 # The keys are checked before anything is built, so that a wrong name fails at once.
 cmake -DKIND=check -P cmake/Sign.cmake || fail "the signing keys the environment names cannot be used"
@@ -99,17 +111,20 @@ run=()
 echo "== VORN Tevran Stereo $version, commit $commit"
 if [ $repackage -eq 1 ]; then
     echo "*** --repackage: packing the modules of the last build again; this is not a release"
-    [ -d build-release-linux ] && [ -d build-release-windows ] || fail "--repackage: no earlier build in build-release-linux and build-release-windows"
-    for platform in linux windows; do
+    for platform in "${platforms[@]}"; do
+        [ -d "build-release-$platform" ] || fail "--repackage: no earlier build in build-release-$platform"
+    done
+    for platform in "${platforms[@]}"; do
         "${run[@]}" cmake --build --preset "release-$platform"
         cpack --preset "release-$platform"
     done
 else
     # Fresh folders: nothing from an earlier configuration (tests, other options) can reach the
     # shipped modules.
-    rm -rf build-release-linux build-release-windows
-    "${run[@]}" cmake --workflow --preset release-linux
-    "${run[@]}" cmake --workflow --preset release-windows
+    rm -rf build-release-linux build-release-windows build-release-linux-arm64
+    for platform in "${platforms[@]}"; do
+        "${run[@]}" cmake --workflow --preset "release-$platform"
+    done
 fi
 
 # The artefacts, gathered beside the output and moved into its place when all are there.
@@ -117,9 +132,12 @@ partial="$output.partial"
 rm -rf "$partial"
 mkdir -p "$partial"
 base="VORN-Tevran-Stereo-$version"
-for artefact in "build-release-windows/packages/$base-windows-x64-setup.exe" "build-release-windows/packages/$base-windows-x64.zip" \
-                "build-release-linux/packages/vorn-tevran-stereo_${version}_amd64.deb" "build-release-linux/packages/$base-linux-x86_64.tar.gz" \
-                "build-release-windows/packages/$base-symbols.tar.gz"; do
+artefacts=("build-release-windows/packages/$base-windows-x64-setup.exe" "build-release-windows/packages/$base-windows-x64.zip"
+           "build-release-linux/packages/vorn-tevran-stereo_${version}_amd64.deb" "build-release-linux/packages/$base-linux-x86_64.tar.gz"
+           "build-release-windows/packages/$base-symbols.tar.gz")
+[ $arm64 -eq 0 ] || artefacts+=("build-release-linux-arm64/packages/vorn-tevran-stereo_${version}_arm64.deb"
+                                "build-release-linux-arm64/packages/$base-linux-aarch64.tar.gz")
+for artefact in "${artefacts[@]}"; do
     [ -f "$artefact" ] || fail "$artefact was not made"
     cp "$artefact" "$partial/"
 done
@@ -142,6 +160,7 @@ echo
 echo "== $output/ (VORN Tevran Stereo $version, commit ${commit:0:12}):"
 (cd "$output" && ls -l --time-style=+ -- * | awk '{ printf "  %10d  %s\n", $5, $NF }')
 [ -z "$dirty" ] || echo "*** built from a work tree with uncommitted changes: not a release"
+[ $arm64 -eq 1 ] || echo "*** no arm64 artefacts: this machine cannot install the arm64 cross toolchain and libraries"
 [ $sign_windows -eq 0 ] || echo "== Signed (Authenticode): the Windows module, its uninstaller and the installer"
 [ $sign_linux -eq 0 ] || echo "== Signed (OpenPGP): SHA256SUMS, in SHA256SUMS.asc"
 if [ $sign_windows -eq 0 ] || [ $sign_linux -eq 0 ]; then

@@ -2,7 +2,7 @@
 # Tests the release in dist/ as users meet it (tests/release/, CTest in build-release-tests/): the
 # Windows installer under Wine in fresh prefixes with the Windows module tests on the installed
 # copy, the Debian package installed on this machine with dpkg and removed again, the tarball's
-# install.sh, lintian, the manual in a browser and as a PDF, Steinberg's validator on both shipped
+# install.sh, the arm64 package and tarball (their modules run under QEMU), lintian, the manual in a browser and as a PDF, Steinberg's validator on both shipped
 # modules, and the signing with throwaway keys (the built modules packed again by
 # scripts/release.sh). Runs scripts/release.sh first when dist/ is missing or was made from another
 # state of the sources.
@@ -33,11 +33,18 @@ elif [ ! -f dist/SHA256SUMS ] || [ "$(cat "$stamp" 2>/dev/null)" != "$source_sta
 fi
 
 # What the installed modules are compared with: the Linux module tests and tevran-render of the
-# ordinary build, the Windows module tests of the Windows build (already built after
-# scripts/test.sh and scripts/test-windows.sh, as in CI).
-cmake --workflow --preset windows-linux-side
+# ordinary build, the Windows module tests of the Windows build and the arm64 module tests of the
+# arm64 build (already built after scripts/test.sh, scripts/test-windows.sh and
+# scripts/test-arm64.sh, as in CI).
+cmake --workflow --preset linux-side
 cmake --preset windows
 cmake --build --preset windows-module-tests
+# The arm64 module tests run the installed arm64 module under the emulator, where this machine
+# builds for arm64 (the arm64 tests say so and skip where it does not).
+if scripts/install-dependencies.sh arm64; then
+    cmake --preset arm64
+    cmake --build --preset arm64-module-tests
+fi
 
 # Wine and the manual's browser need a display: a virtual one when there is none.
 run=()

@@ -3,14 +3,14 @@
 # in-process suite and the module tests, the same sources as on Linux, compiled for Windows; the
 # Windows module against the Linux module of the native build (audio bit for bit, states both
 # ways, the factory presets); and the module file as Windows reads it. CMake's workflow presets
-# "windows-linux-side" (the Linux module, presets and module tests in build/) and "windows".
+# "linux-side" (the Linux module, presets and module tests in build/) and "windows".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh build test display windows
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-cmake --workflow --preset windows-linux-side
+cmake --workflow --preset linux-side
 
 # Wine needs a display for the editor's windows: a virtual one when there is none.
 run=()

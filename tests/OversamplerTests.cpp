@@ -115,7 +115,14 @@ TEST (HalfBandOversampler, EveryKernelOfThisProcessorIsBitIdenticalToJuceOversam
 {
     const auto kernels = HalfBandOversampler::availableKernels();
     ASSERT_FALSE (kernels.empty());
-    EXPECT_EQ (kernels.front(), HalfBandOversampler::Kernel::sse2);
+    EXPECT_EQ (kernels.front(), HalfBandOversampler::Kernel::vector128);
+
+    // The 128-bit kernel is named for the unit it runs on.
+   #if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_STREQ (HalfBandOversampler::getKernelName (kernels.front()), "SSE2");
+   #elif defined(__aarch64__)
+    EXPECT_STREQ (HalfBandOversampler::getKernelName (kernels.front()), "NEON");
+   #endif
 
     // A new oversampler takes the widest kernel the processor runs.
     EXPECT_EQ (HalfBandOversampler().getKernel(), kernels.back());

@@ -58,9 +58,12 @@ presets_source="$here/Presets"
 # Whether PATH holds a copy of this plug-in (of any version), recognised by what is inside.
 is_our_vst3() {
     [ -d "$1" ] && [ ! -L "$1" ] || return 1
-    module="$1/Contents/x86_64-linux/$name.so"
-    [ -f "$module" ] && [ ! -L "$module" ] || return 1
-    grep -q -a -F "$vendor" "$module" && grep -q -a -F "$name" "$module"
+    # The module of any processor's build: an arm64 copy on an arm64 machine, an x86-64 one on x86-64.
+    for module in "$1"/Contents/*-linux/"$name.so"; do
+        [ -f "$module" ] && [ ! -L "$module" ] || continue
+        grep -q -a -F "$vendor" "$module" && grep -q -a -F "$name" "$module" && return 0
+    done
+    return 1
 }
 is_our_lv2() {
     [ -d "$1" ] && [ ! -L "$1" ] || return 1
@@ -133,6 +136,15 @@ vst3_source="$here/$name.vst3"
 lv2_source="$here/$name.lv2"
 if ! is_our_vst3 "$vst3_source" || ! is_our_lv2 "$lv2_source"; then
     echo "install.sh: the plug-in's folders are not beside this script in $here" >&2
+    exit 1
+fi
+
+# The plug-in beside this script runs on one processor (its VST3 bundle names it): a copy for
+# another would only fail to load in the host.
+plugin_arch=$(cd "$vst3_source/Contents" && for folder in *-linux; do [ -f "$folder/$name.so" ] && echo "${folder%-linux}"; done | head -n 1)
+machine_arch=$(uname -m)
+if [ "$plugin_arch" != "$machine_arch" ]; then
+    echo "install.sh: this is the $plugin_arch build of $name, and this machine is $machine_arch; nothing was changed. Download the $machine_arch build instead." >&2
     exit 1
 fi
 

@@ -37,10 +37,10 @@ struct HalfBandKernel
     void (*down) (const HalfBandTaps& filter, const float* evenWindow, const float* delayedOdd, float* output, int numOutput) noexcept;
 };
 
-/** The kernels built into the plug-in, each in its own unit compiled for its instruction set. A
-    wider one is nullptr where the compiler does not target x86. Whether the processor can run it
-    is for the caller to ask. */
-const HalfBandKernel* sse2HalfBandKernel() noexcept;
+/** The kernels built into the plug-in, each in its own unit compiled for its instruction set: the
+    128-bit one (SSE2 on x86-64, NEON on arm64) always, the wider ones nullptr where the compiler
+    does not target x86. Whether the processor can run a wider one is for the caller to ask. */
+const HalfBandKernel* vector128HalfBandKernel() noexcept;
 const HalfBandKernel* avx2HalfBandKernel() noexcept;
 const HalfBandKernel* avx512HalfBandKernel() noexcept;
 

@@ -22,13 +22,13 @@ namespace
 
         switch (kernel)
         {
-            case Kernel::sse2:   return true;
+            case Kernel::vector128: return true;
             case Kernel::avx2:   return avx2HalfBandKernel() != nullptr && __builtin_cpu_supports ("avx2");
             case Kernel::avx512: return avx512HalfBandKernel() != nullptr && __builtin_cpu_supports ("avx512f");
         }
         return false;
        #else
-        return kernel == Kernel::sse2;
+        return kernel == Kernel::vector128;
        #endif
     }
 
@@ -38,9 +38,9 @@ namespace
         {
             case Kernel::avx512: return avx512HalfBandKernel();
             case Kernel::avx2:   return avx2HalfBandKernel();
-            case Kernel::sse2:   break;
+            case Kernel::vector128: break;
         }
-        return sse2HalfBandKernel();
+        return vector128HalfBandKernel();
     }
 
     Kernel widestKernel() noexcept
@@ -48,7 +48,7 @@ namespace
         for (auto kernel : { Kernel::avx512, Kernel::avx2 })
             if (processorRuns (kernel))
                 return kernel;
-        return Kernel::sse2;
+        return Kernel::vector128;
     }
 
     std::atomic<Kernel> defaultKernel { widestKernel() };
@@ -122,7 +122,7 @@ HalfBandOversampler::HalfBandOversampler()
 std::vector<HalfBandOversampler::Kernel> HalfBandOversampler::availableKernels()
 {
     std::vector<Kernel> kernels;
-    for (auto k : { Kernel::sse2, Kernel::avx2, Kernel::avx512 })
+    for (auto k : { Kernel::vector128, Kernel::avx2, Kernel::avx512 })
         if (processorRuns (k))
             kernels.push_back (k);
     return kernels;

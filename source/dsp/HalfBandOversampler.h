@@ -18,8 +18,9 @@ namespace vorn
     work around the arithmetic differs. JUCE's stages compute one output at a time with one
     accumulator and shift their whole history every sample. Here each stage keeps its history in
     one contiguous run that moves once per block, skips the taps that are zero, and computes many
-    consecutive outputs side by side in the lanes of vector registers: 4 with SSE2, which every
-    64-bit x86 processor has, 8 with AVX2 or 16 with AVX-512 where the processor offers them,
+    consecutive outputs side by side in the lanes of vector registers: 4 on the 128-bit unit that
+    every processor it is built for has (SSE2 on x86-64, NEON on arm64), 8 with AVX2 or 16 with
+    AVX-512 where an x86 processor offers them,
     chosen when the oversampler is made. The width changes how many outputs are computed at once,
     never the arithmetic of one output.
 
@@ -34,12 +35,12 @@ public:
     /** The instruction sets the filters can be computed with, narrowest first. */
     enum class Kernel
     {
-        sse2,
+        vector128, // SSE2 on x86-64, NEON on arm64
         avx2,
         avx512
     };
 
-    /** The kernels this processor can run, narrowest first; SSE2 always. */
+    /** The kernels this processor can run, narrowest first; the 128-bit one always. */
     static std::vector<Kernel> availableKernels();
 
     static const char* getKernelName (Kernel) noexcept;

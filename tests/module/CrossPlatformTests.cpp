@@ -1,12 +1,13 @@
 // This platform's module against the other platform's, through the reference folder (--reference):
-// the Windows build runs them against what the Linux module wrote there (vorn_module_tests
-// --write-reference), and the Linux module then loads the states the Windows module left.
+// the Windows and the arm64 builds run them against what the x86-64 Linux module wrote there
+// (vorn_module_tests --write-reference), and the Linux module then loads the states they left.
 //
-// Both modules are built from the same sources with the same compiler family, SSE2 arithmetic and
-// no contraction into fused multiply-adds: their audio is the same bit for bit. A difference is a
-// fault to be found (a C library function that rounds differently, code generation), never a
-// tolerance to be widened. Their frameworks differ (JUCE 8 on Linux, JUCE 7 on Windows), and write
-// some values of a saved state with other digits: states are compared by their settings.
+// The modules are built from the same sources with the same compiler family and no contraction
+// into fused multiply-adds (SSE2 arithmetic on x86-64; on arm64 the build forbids the fusing), so
+// their audio is the same bit for bit. A difference is a fault to be found (a C library function
+// that rounds differently, code generation), never a tolerance to be widened. Their frameworks may
+// differ (JUCE 8 on Linux, JUCE 7 on Windows) and write some values of a saved state with other
+// digits: states are compared by their settings.
 
 #include "module/ModuleTestSupport.h"
 
@@ -45,7 +46,7 @@ namespace
             peak = std::max (peak, std::abs (reference[i]));
             inexact += output[i] != reference[i] ? 1 : 0;
         }
-        EXPECT_EQ (inexact, 0u) << what << ": samples that differ from the " << otherPlatform << " module's (largest difference "
+        EXPECT_EQ (inexact, 0u) << what << ": samples that differ from the " << otherPlatform() << " module's (largest difference "
                                 << largest << ")";
         EXPECT_GT (peak, 0.1f) << what << ": the reference is sound, not silence";
     }
@@ -57,7 +58,7 @@ TEST_F (CrossPlatform, ParametersAreTheOtherModules)
 {
     vorn::modulehost::Instance fresh (module);
     ASSERT_TRUE (fresh.isValid());
-    expectSameListing (parameterListing (fresh), asText (readBytes (referenceFile ("parameters", otherPlatform, "txt"))),
+    expectSameListing (parameterListing (fresh), asText (readBytes (referenceFile ("parameters", otherPlatform(), "txt"))),
                        "IDs, titles, units, flags, defaults and texts");
 }
 
@@ -65,7 +66,7 @@ TEST_F (CrossPlatform, AFreshInstanceHoldsTheOtherModulesSettings)
 {
     vorn::modulehost::Instance fresh (module);
     ASSERT_TRUE (fresh.isValid());
-    expectSameSettings (settingsOf (fresh.getState()), settingsOf (readBytes (referenceFile ("default", otherPlatform, "state"))),
+    expectSameSettings (settingsOf (fresh.getState()), settingsOf (readBytes (referenceFile ("default", otherPlatform(), "state"))),
                         "a fresh instance's state");
 }
 
@@ -77,12 +78,12 @@ TEST_F (CrossPlatform, AudioIsTheOtherModulesBitForBit)
     for (const auto& audioCase : audioCases())
     {
         const std::string name = audioCase.name;
-        const auto otherState = readBytes (referenceFile (name, otherPlatform, "state"));
+        const auto otherState = readBytes (referenceFile (name, otherPlatform(), "state"));
         ASSERT_FALSE (otherState.empty()) << name << ": the other module's state";
 
         const auto rendered = renderCase (module, audioCase, audioCase.stateXml != nullptr ? &otherState : nullptr);
         EXPECT_EQ (rendered.latency, expectedLatency) << name;
-        expectSameAudio (rendered.output, readFloats (referenceFile (name, otherPlatform, "out")), name);
+        expectSameAudio (rendered.output, readFloats (referenceFile (name, otherPlatform(), "out")), name);
         expectSameSettings (settingsOf (rendered.savedState), settingsOf (otherState), name + ": the state saved after the render");
 
         EXPECT_TRUE (writeFloats (referenceFile (name, thisPlatform, "out"), rendered.output)
@@ -101,7 +102,7 @@ TEST_F (CrossPlatform, StatesOfTheOtherModuleLoad)
             continue;
 
         const std::string name = audioCase.name;
-        const auto otherState = readBytes (referenceFile (name, otherPlatform, "state"));
+        const auto otherState = readBytes (referenceFile (name, otherPlatform(), "state"));
         ASSERT_FALSE (otherState.empty()) << name << ": the other module's state";
 
         vorn::modulehost::Instance instance (module);
@@ -109,7 +110,7 @@ TEST_F (CrossPlatform, StatesOfTheOtherModuleLoad)
         expectSameSettings (settingsOf (instance.getState()), settingsOf (otherState), name + ": loaded and saved again");
 
         const auto rendered = renderCase (module, audioCase, &otherState);
-        expectSameAudio (rendered.output, readFloats (referenceFile (name, otherPlatform, "out")), name);
+        expectSameAudio (rendered.output, readFloats (referenceFile (name, otherPlatform(), "out")), name);
     }
 }
 
@@ -120,7 +121,7 @@ TEST_F (CrossPlatform, PresetsLoadAsInTheOtherModule)
     if (paths().presets.empty())
         GTEST_SKIP() << "no folder of factory presets given (--presets)";
 
-    std::istringstream listing (asText (readBytes (referenceFile ("presets", otherPlatform, "txt"))));
+    std::istringstream listing (asText (readBytes (referenceFile ("presets", otherPlatform(), "txt"))));
     int compared = 0;
     for (std::string line; std::getline (listing, line);)
     {

@@ -213,7 +213,7 @@ void expectSameListing (const std::string& actual, const std::string& expected, 
             same = a[field] == e[field] || (readsAsNumber (a[field], x) && readsAsNumber (e[field], y) && sameSetting (x, y));
         }
         EXPECT_TRUE (same) << what << ", line " << line + 1 << ":\n  " << thisPlatform << ":  " << actualLines[line] << "\n  "
-                           << otherPlatform << ": " << expectedLines[line];
+                           << otherPlatform() << ": " << expectedLines[line];
     }
 }
 

@@ -27,6 +27,7 @@ struct Paths
     std::string module;      // the module file, inside its bundle
     std::string presets;     // a folder of factory presets (.vstpreset), or empty
     std::string reference;   // the folder of the two platforms' results, or empty
+    std::string other;       // the platform whose results the cross-platform tests compare with
 };
 
 Paths& paths();
@@ -34,14 +35,21 @@ Paths& paths();
 /** The bundle folder around a module file: BUNDLE/Contents/ARCHITECTURE/FILE. */
 std::string bundleOf (const std::string& modulePath);
 
-/** This platform's name in the reference folder, and the other platform's. */
+/** This platform's name in the reference folder, and the other platform's unless the command
+    line names another: the Windows and the arm64 modules compare with the x86-64 Linux module,
+    which compares with the Windows module or, when told, with the arm64 one. */
 #if defined(_WIN32)
 inline constexpr const char* thisPlatform = "windows";
-inline constexpr const char* otherPlatform = "linux";
+inline constexpr const char* defaultOtherPlatform = "linux";
+#elif defined(__aarch64__)
+inline constexpr const char* thisPlatform = "linux-aarch64";
+inline constexpr const char* defaultOtherPlatform = "linux";
 #else
 inline constexpr const char* thisPlatform = "linux";
-inline constexpr const char* otherPlatform = "windows";
+inline constexpr const char* defaultOtherPlatform = "windows";
 #endif
+
+inline const char* otherPlatform() { return paths().other.c_str(); }
 
 /** A file of the reference folder: NAME.PLATFORM.EXTENSION. */
 std::string referenceFile (const std::string& name, const char* platform, const char* extension);

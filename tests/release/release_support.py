@@ -4,7 +4,8 @@ Windows programs' headers, Wine).
 
 The tests run one at a time through CTest (tests/release/CMakeLists.txt), which gives them their
 environment: DIST_DIR, VERSION, WORK, BUILT_LINUX_BUNDLE, BUILT_PRESETS, LINUX_MODULE_TESTS,
-WINDOWS_MODULE_TESTS, TEVRAN_RENDER, LINUX_VALIDATOR, WINDOWS_VALIDATOR, SOURCE_DIR.
+WINDOWS_MODULE_TESTS, ARM64_MODULE_TESTS, ARM64_EMULATOR, EXPECT_ARM64, TEVRAN_RENDER,
+LINUX_VALIDATOR, WINDOWS_VALIDATOR, SOURCE_DIR.
 
 Every artefact is unpacked once into $WORK/unpacked (test_release_folder.Unpacking, CTest's fixture
 "unpacked"), where the tests that read the artefacts' files find them.
@@ -37,9 +38,16 @@ DEB = "%s_%s_amd64.deb" % (PACKAGE, VERSION)
 TARBALL = BASE + "-linux-x86_64.tar.gz"
 SYMBOLS = BASE + "-symbols.tar.gz"
 TAR_TOP = BASE + "-linux-x86_64"
-RELEASE_FILES = [SETUP, ZIP, DEB, TARBALL, SYMBOLS]
+# The arm64 Linux artefacts, which a release holds when the machine that made it could build for
+# arm64 (tests/release/CMakeLists.txt tells: EXPECT_ARM64).
+DEB_ARM64 = "%s_%s_arm64.deb" % (PACKAGE, VERSION)
+TARBALL_ARM64 = BASE + "-linux-aarch64.tar.gz"
+TAR_TOP_ARM64 = BASE + "-linux-aarch64"
+EXPECT_ARM64 = ENV.get("EXPECT_ARM64", "OFF") == "ON"
+RELEASE_FILES = [SETUP, ZIP, DEB, TARBALL, SYMBOLS] + ([DEB_ARM64, TARBALL_ARM64] if EXPECT_ARM64 else [])
 
 VST3_LINUX = NAME + ".vst3/Contents/x86_64-linux/" + NAME + ".so"
+VST3_LINUX_ARM64 = NAME + ".vst3/Contents/aarch64-linux/" + NAME + ".so"
 VST3_WINDOWS = NAME + ".vst3/Contents/x86_64-win/" + NAME + ".vst3"
 LV2_MODULE = NAME + ".lv2/lib" + NAME + ".so"
 MANUAL = ["VORN-Tevran-Stereo-Manual.html", "VORN-Tevran-Stereo-Manual.pdf"]
@@ -154,6 +162,22 @@ def changed_copy(source, copy):
     data = bytearray(Path(source).read_bytes())
     data[len(data) // 2] ^= 0xFF
     Path(copy).write_bytes(bytes(data))
+
+
+# -------------------------------------------------------------------------------------------------
+# Linux modules as files.
+
+ELF_MACHINES = {62: "x86-64", 183: "AArch64", 40: "ARM", 3: "i386"}
+
+
+def elf_machine(path):
+    """The processor a Linux module is built for, from its ELF header (64-bit, little-endian)."""
+    data = Path(path).read_bytes()[:20]
+    if data[:4] != b"\x7fELF":
+        raise AssertionError("%s is not an ELF file" % path)
+    bits = {1: "32-bit", 2: "64-bit"}.get(data[4], "?")
+    machine = struct.unpack_from("<H", data, 18)[0]
+    return "%s %s" % (ELF_MACHINES.get(machine, hex(machine)), bits)
 
 
 # -------------------------------------------------------------------------------------------------

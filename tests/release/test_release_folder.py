@@ -8,8 +8,9 @@ import tarfile
 import unittest
 import zipfile
 
-from release_support import (DEB, DIST, DOC, LV2_MODULE, MANUAL, NAME, PRESETS_BELOW, RELEASE_FILES, SYMBOLS, TARBALL, TAR_TOP,
-                             UNPACKED, VST3_LINUX, VST3_WINDOWS, ZIP, built_presets, dist, run, unpacked)
+from release_support import (DEB, DEB_ARM64, DIST, DOC, EXPECT_ARM64, LV2_MODULE, MANUAL, NAME, PRESETS_BELOW, RELEASE_FILES, SYMBOLS,
+                             TARBALL, TARBALL_ARM64, TAR_TOP, TAR_TOP_ARM64, UNPACKED, VST3_LINUX, VST3_LINUX_ARM64, VST3_WINDOWS, ZIP,
+                             built_presets, dist, run, unpacked)
 
 
 class Unpacking(unittest.TestCase):
@@ -24,6 +25,12 @@ class Unpacking(unittest.TestCase):
         run("dpkg-deb", "--raw-extract", dist(DEB), unpacked("deb"))
         for path in (unpacked("zip", VST3_WINDOWS), unpacked("tar", TAR_TOP, VST3_LINUX), unpacked("deb", "usr/lib/vst3", VST3_LINUX)):
             self.assertTrue(path.is_file(), path)
+        if EXPECT_ARM64:
+            with tarfile.open(dist(TARBALL_ARM64)) as archive:
+                archive.extractall(unpacked("tar-arm64"))
+            run("dpkg-deb", "--raw-extract", dist(DEB_ARM64), unpacked("deb-arm64"))
+            for path in (unpacked("tar-arm64", TAR_TOP_ARM64, VST3_LINUX_ARM64), unpacked("deb-arm64", "usr/lib/vst3", VST3_LINUX_ARM64)):
+                self.assertTrue(path.is_file(), path)
 
 
 class ReleaseFolder(unittest.TestCase):
