@@ -88,9 +88,18 @@ sudo=""
 echo "Installing: ${missing[*]}"
 # The arm64 packages come from the same archive as the machine's own, once dpkg knows the
 # architecture (multiarch).
+# Where that fails (an archive without arm64), the architecture is taken away again, so that the
+# machine's own package lists keep updating.
+added_arm64=0
 if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
     $sudo dpkg --add-architecture arm64
+    added_arm64=1
 fi
 # Waits for another package manager that holds the lock instead of failing at once.
-$sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+if ! { $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq &&
+       DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"; }; then
+    if [ $added_arm64 -eq 1 ]; then
+        $sudo dpkg --remove-architecture arm64 || true
+    fi
+    exit 1
+fi
