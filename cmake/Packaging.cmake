@@ -11,7 +11,8 @@
 #
 # The Windows and the arm64 releases take the factory presets and the manual (and Windows the Linux
 # symbols) from the x86-64 Linux release build (VORN_RELEASE_LINUX_DIR), which is made first: they
-# are the same files on every platform, and a cross-build cannot run its own module to write them. Every archive carries the commit's time on every file when SOURCE_DATE_EPOCH is set
+# are the same files on every platform, and a cross-build cannot run its own module to write them.
+# Every archive carries the commit's time on every file when SOURCE_DATE_EPOCH is set
 # (scripts/release.sh sets it), so that packing the same modules again gives the same bytes.
 
 include_guard (GLOBAL)
