@@ -39,7 +39,7 @@ namespace
     constexpr const char* unitName = "SSE2";
    #elif VORN_VECTOR_UNIT_NEON
     // A product and a sum stay two roundings, as in the scalar filters: the build keeps the
-    // compiler from fusing them into one multiply-add (-ffp-contract=off on ARM).
+    // compiler from fusing them into one multiply-add (-ffp-contract=off).
     struct Float4
     {
         static constexpr int lanes = 4;
