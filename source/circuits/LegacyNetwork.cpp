@@ -13,13 +13,13 @@ void LegacySection::setFrequency (double sampleRate, double hz) noexcept
 }
 
 //==================================================================================================
-void LegacyNetwork::prepare (const CircuitSpec& spec, const Controls& controls)
+void LegacyNetwork::prepare (const CircuitSetup& setup, const Controls& controls)
 {
     // Ramp lengths of the glides, in seconds at the host rate.
     constexpr double widthGlideSeconds = 0.020;
     constexpr double rangeGlideSeconds = 0.040;
 
-    sampleRate = spec.sampleRate;
+    sampleRate = setup.sampleRate;
     outputDelay.prepare (2, latency);
 
     widthSmoothed.reset (sampleRate, widthGlideSeconds);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "circuits/CircuitSpec.h"
+#include "circuits/CircuitSetup.h"
 #include "circuits/LegacySection.h"
 #include "dsp/LatencyDelay.h"
 #include "dsp/SilenceGate.h"
@@ -18,7 +18,7 @@ namespace vorn
     the Range frequency and one at 30/7 of it; their weighted difference, scaled by Width, is added
     to the input's own side. It runs at the host rate, without oversampling or limiting, and holds
     its output back by the latency it is made with, so that both circuits are equally late. It is
-    driven like the 245F network (see CircuitSpec.h). */
+    driven like the 245F network (see CircuitSetup.h). */
 class LegacyNetwork
 {
 public:
@@ -34,7 +34,7 @@ public:
 
     /** Prepares for a host rate, starts the glides at the given controls and puts both sections
         at rest. */
-    void prepare (const CircuitSpec& spec, const Controls& controls);
+    void prepare (const CircuitSetup& setup, const Controls& controls);
 
     /** Puts both sections and the output delay back at rest; the glides stay where they are. */
     void restart() noexcept;

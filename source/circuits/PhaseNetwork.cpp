@@ -37,14 +37,14 @@ void PhaseNetworkState::setRcCoefficients (double low, double high) noexcept
 }
 
 //==================================================================================================
-void PhaseNetwork::prepare (const CircuitSpec& spec, const Controls& controls)
+void PhaseNetwork::prepare (const CircuitSetup& setup, const Controls& controls)
 {
     // Ramp lengths of the glides, in seconds at the host rate.
     constexpr double knobGlideSeconds = 0.015;
     constexpr double headroomGlideSeconds = 0.010;
 
-    sampleRate = spec.sampleRate;
-    maxBlockSize = std::max (spec.maxBlockSize, 1);
+    sampleRate = setup.sampleRate;
+    maxBlockSize = std::max (setup.maxBlockSize, 1);
 
     kernelInput.setSize (2, maxBlockSize);
     hostSampleControls.resize ((size_t) maxBlockSize);

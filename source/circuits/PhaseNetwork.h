@@ -1,6 +1,6 @@
 #pragma once
 
-#include "circuits/CircuitSpec.h"
+#include "circuits/CircuitSetup.h"
 #include "circuits/PhaseNetworkState.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/LatencyDelay.h"
@@ -26,7 +26,7 @@ namespace vorn
     The circuit owns everything it uses: its oversampler, the sub-sample delay that makes the
     oversampler's latency a whole number of host samples, the direct path's delay, the glides of
     its controls and the network's state. It is driven, like the legacy network, with plain
-    control values (see CircuitSpec.h for what both circuits offer their driver). */
+    control values (see CircuitSetup.h for what both circuits offer their driver). */
 class PhaseNetwork
 {
 public:
@@ -42,7 +42,7 @@ public:
 
     /** Sizes everything for a host rate and the longest block the circuit is handed at once,
         starts every glide at the given controls and puts the network at rest. */
-    void prepare (const CircuitSpec& spec, const Controls& controls);
+    void prepare (const CircuitSetup& setup, const Controls& controls);
 
     /** Puts the network, the oversampler and both delays back at rest without allocating; the
         glides stay where they are. */

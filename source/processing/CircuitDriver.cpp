@@ -3,18 +3,18 @@
 namespace vorn
 {
 
-void CircuitDriver::prepare (const CircuitSpec& spec, const Controls& controls, bool legacyRequested)
+void CircuitDriver::prepare (const CircuitSetup& setup, const Controls& controls, bool legacyRequested)
 {
     // The Mono switch glides over 15 ms.
     constexpr double monoGlideSeconds = 0.015;
 
-    phaseNetwork.prepare (spec, controls.phaseNetwork);
-    legacyNetwork.prepare (spec, controls.legacyNetwork);
+    phaseNetwork.prepare (setup, controls.phaseNetwork);
+    legacyNetwork.prepare (setup, controls.legacyNetwork);
 
     // Always start in stereo: a mono setting glides in over the first block instead of jumping.
-    monoGain.prepare (spec.sampleRate, monoGlideSeconds, 1.0);
+    monoGain.prepare (setup.sampleRate, monoGlideSeconds, 1.0);
 
-    circuitSwitch.prepare (spec.sampleRate, legacyRequested);
+    circuitSwitch.prepare (setup.sampleRate, legacyRequested);
 }
 
 void CircuitDriver::process (juce::AudioBuffer<float>& block, const Controls& controls, bool legacyRequested) noexcept

@@ -9,7 +9,7 @@ namespace vorn
 
 /** Runs the circuit that is asked for on the audio: the 245F phase network or the legacy network,
     one at a time, with the faded change between them (CircuitSwitch). Both circuits are driven the
-    same way (CircuitSpec.h). The Mono switch acts alike in both and carries its glide across a
+    same way (CircuitSetup.h). The Mono switch acts alike in both and carries its glide across a
     change of circuit, so its glide lives here and steps once per sample, whichever circuit runs.
 
     Every path is as late as the 245F network's oversampling makes it: the legacy network is held
@@ -27,7 +27,7 @@ public:
 
     /** Prepares both circuits for a rate and the longest block they are handed at once, starts
         every glide at the controls, and adopts the requested circuit at once, with no fade. */
-    void prepare (const CircuitSpec& spec, const Controls& controls, bool legacyRequested);
+    void prepare (const CircuitSetup& setup, const Controls& controls, bool legacyRequested);
 
     /** How late every path is, in host samples. */
     int getLatencySamples() const noexcept { return phaseNetwork.getLatencySamples(); }

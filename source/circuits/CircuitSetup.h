@@ -8,7 +8,7 @@ namespace vorn
     Both circuits offer their driver the same calls, each with controls of its own kind, handed
     in the same way:
 
-        prepare (const CircuitSpec&, const Controls&)   sizes everything, starts every glide at the
+        prepare (const CircuitSetup&, const Controls&)   sizes everything, starts every glide at the
                                                          controls and puts the circuit at rest
         restart()                                        back at rest, without allocating; the
                                                          glides stay where they are
@@ -22,7 +22,7 @@ namespace vorn
         follow (const Controls&)                         what the circuit does with the controls
                                                          while the other circuit runs
         getLatencySamples(), isAtRest(), setSkipsSilence (bool) */
-struct CircuitSpec
+struct CircuitSetup
 {
     double sampleRate = 48000.0;
     int maxBlockSize = 1;
