@@ -1,7 +1,7 @@
 # Every compile of the project goes through Debian's ccache when it is installed
-# (scripts/install-dependencies.sh installs it): the plug-in's builds against JUCE 7 and 8, the
-# Windows cross-build and its libraries, the sanitizer builds, the release's clean builds, the
-# validator and the host tools. A build with the same sources and flags as an earlier one (the
+# (scripts/install-dependencies.sh installs it): the plug-in's builds, the Windows and arm64
+# cross-builds and the Windows build's libraries, the sanitizer builds, the release's clean builds
+# and the host tools. A build with the same sources and flags as an earlier one (the
 # release's against the test builds, a second CI run) takes its objects from the cache instead of
 # compiling them again.
 #
@@ -11,8 +11,7 @@
 # places share their objects. To build without it: CCACHE_DISABLE=1 in the environment (every
 # script passes it on), or -DVORN_USE_CCACHE=OFF when configuring by hand.
 #
-# Included by the top-level CMakeLists.txt, the toolchain file of the Windows cross-build and the
-# projects that scripts build beside the plug-in (the native module checker, the validator).
+# Included by the top-level CMakeLists.txt and the toolchain files of the cross-builds.
 
 include_guard (GLOBAL)
 
@@ -23,8 +22,7 @@ if (VORN_USE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER
     find_program (VORN_CCACHE_PROGRAM ccache)
     if (VORN_CCACHE_PROGRAM)
         get_filename_component (vorn_repository_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-        # The launcher is one program, a script in the build folder that sets ccache's options:
-        # JUCE 8 hands the launcher on to the build of its own tool as a single word.
+        # The launcher is one program, a script in the build folder that sets ccache's options.
         # The fuzzing build's coverage ignore list is named by an absolute path, which ccache does
         # not make relative: the option is left out of the hash (CMakeLists.txt puts the list's
         # contents into a definition instead).

@@ -152,8 +152,6 @@ if (NOT WIN32)
              FILES_MATCHING PATTERN "*.vstpreset")
     install (FILES "${PROJECT_SOURCE_DIR}/packaging/debian/copyright" "${vorn_packaging_dir}/changelog.gz" ${VORN_MANUAL_FILES}
              DESTINATION "${doc}" COMPONENT deb)
-    install (FILES "${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides" DESTINATION share/lintian/overrides
-             RENAME "${vorn_package}" COMPONENT deb)
 
     # The tarball: one folder with both bundles, the presets, the manual and install.sh.
     install (DIRECTORY "${vst3}" "${lv2}" DESTINATION "${VORN_TARBALL_TOP}" COMPONENT tarball ${vorn_install_permissions})

@@ -31,11 +31,10 @@ function (vorn_silence_third_party_sources)
 
     # With link-time optimisation a compile only hands on the program, and the warnings of the
     # later passes come at the link, where no per-source option reaches. One third-party source
-    # warns there: the Windows build's VST3 client (JUCE 7.0.5), which compiles the VST3 SDK
-    # 3.7.2's fstring.cpp (-Wstringop-overflow in a memcpy). It is compiled whole, without
-    # link-time optimisation, so that its warnings stay with its own compile; JUCE 8's SDK has the
-    # fault mended.
-    if (VORN_JUCE_MAJOR_VERSION EQUAL 7 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # warns there: JUCE's VST3 client, which compiles the VST3 SDK 3.7.2's fstring.cpp
+    # (-Wstringop-overflow in a memcpy). It is compiled whole, without link-time optimisation, so
+    # that its warnings stay with its own compile.
+    if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         set_property (SOURCE ${patched_wrapper_sources} DIRECTORY ${directories} APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
     endif()
 endfunction()

@@ -18,22 +18,13 @@ set (CMAKE_AR           /usr/bin/${VORN_MINGW_TRIPLE}-gcc-ar-posix CACHE FILEPAT
 set (CMAKE_RANLIB       /usr/bin/${VORN_MINGW_TRIPLE}-gcc-ranlib-posix CACHE FILEPATH "Indexer that understands LTO objects")
 
 # Libraries and headers for the target come from the mingw-w64 sysroot; programs (juceaide, Wine)
-# come from the build machine. JUCE's own CMake package is found outside the sysroot.
+# come from the build machine. JUCE's own CMake package is the build machine's (cmake/Juce.cmake).
 set (CMAKE_FIND_ROOT_PATH /usr/${VORN_MINGW_TRIPLE})
 set (CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set (CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set (CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Debian installs JUCE's CMake package (with the native juceaide it imports) under the build
-# machine's multiarch folder, which a cross build does not search: name it.
-if (NOT JUCE_DIR)
-    file (GLOB VORN_HOST_JUCE_DIRS /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake/JUCE-*)
-    if (VORN_HOST_JUCE_DIRS)
-        list (GET VORN_HOST_JUCE_DIRS 0 JUCE_DIR)
-    endif()
-endif()
-
-# Everything built with this toolchain (the module, its libraries, the validator) compiles through
+# Everything built with this toolchain (the module, its libraries, the tests) compiles through
 # the compiler cache.
 include ("${CMAKE_CURRENT_LIST_DIR}/CompilerCache.cmake")

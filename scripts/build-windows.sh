@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows module "VORN Tevran Stereo.vst3" with Debian's mingw-w64 against
-# Debian's JUCE 7.0.5 (JUCE 8 refuses MinGW), libjpeg and libpng built for the target on the way
+# Debian's JUCE 7.0.5, libjpeg and libpng built for the target on the way
 # from Debian's source packages: CMake's workflow preset "windows-module" (build-windows/).
 set -euo pipefail
 cd "$(dirname "$0")/.."

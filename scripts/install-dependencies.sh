@@ -11,13 +11,13 @@ packages=()
 for group in "${groups[@]}"; do
     case "$group" in
         build)
-            # What JUCE 8's modules compile against on Linux (JUCE itself comes from its source
-            # archive, cmake/Juce.cmake), GNU patch for the build's fix to JUCE's VST3 wrapper, a
-            # font so that text renders on a bare machine, and ccache, through which every build
-            # compiles (cmake/CompilerCache.cmake).
-            packages+=(build-essential cmake pkg-config ccache patch
-                       libfreetype-dev libfontconfig-dev libasound2-dev libx11-dev libxext-dev
-                       libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
+            # Debian's JUCE 7.0.5 (cmake/Juce.cmake) with the libraries its modules link (its
+            # image codecs are the system's libpng and libjpeg), GNU patch for the build's fix to
+            # JUCE's VST3 wrapper, a font so that text renders on a bare machine, and ccache,
+            # through which every build compiles (cmake/CompilerCache.cmake).
+            packages+=(build-essential cmake pkg-config ccache patch juce-modules-source
+                       libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev
+                       libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libpng-dev libjpeg-dev
                        fonts-dejavu-core) ;;
         test)
             # lilv-utils: lv2info, which describes the LV2 plug-in as LV2 hosts see it.
@@ -31,12 +31,11 @@ for group in "${groups[@]}"; do
         display)
             packages+=(xvfb xauth) ;;
         windows)
-            # Debian's JUCE 7.0.5, which the Windows module is built against (JUCE 8 refuses
-            # MinGW); the 64-bit Windows cross toolchain (posix threads, for std::thread and
-            # std::mutex), windres, the target's zlib, the tools that fetch and unpack Debian's
-            # source packages of libjpeg and libpng; GoogleTest's sources, built for the target;
-            # Wine to run the Windows tests, and wrestool and Python to read the module's version
-            # resource back.
+            # Debian's JUCE 7.0.5, as every build; the 64-bit Windows cross toolchain (posix
+            # threads, for std::thread and std::mutex), windres, the target's zlib, the tools that
+            # fetch and unpack Debian's source packages of libjpeg and libpng; GoogleTest's
+            # sources, built for the target; Wine to run the Windows tests, and wrestool and Python
+            # to read the module's version resource back.
             packages+=(juce-modules-source g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                        binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev dpkg-dev googletest
                        wine64 icoutils python3) ;;
@@ -45,9 +44,9 @@ for group in "${groups[@]}"; do
             # and their tests link (installed beside the machine's own through multiarch, below),
             # and QEMU's user-mode emulator, which runs the arm64 programs on this machine.
             packages+=(crossbuild-essential-arm64 qemu-user
-                       libfreetype-dev:arm64 libfontconfig-dev:arm64 libasound2-dev:arm64 libx11-dev:arm64
-                       libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64
-                       libxcomposite-dev:arm64 libgl-dev:arm64 libgtest-dev:arm64) ;;
+                       libfreetype-dev:arm64 libasound2-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
+                       libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64 libxcomposite-dev:arm64
+                       libgl-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 libgtest-dev:arm64) ;;
         manual)
             # What makes the manual: cmark-gfm turns its Markdown into HTML, Chromium prints the
             # page to PDF, Python runs the script between them (scripts/manual.sh).

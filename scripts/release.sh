@@ -11,9 +11,9 @@
 #   SHA256SUMS                                         checksums of all of the above
 #   SHA256SUMS.asc                                     their OpenPGP signature (with the vendor's key)
 #
-# CMake's workflow presets make the artefacts: "release-linux" (the Linux modules against JUCE
-# 8.0.12, the factory presets, the manual, CPack's .deb and tarball), then "release-windows" (the
-# Windows module against Debian's JUCE 7.0.5, CPack's zip and symbols archive, the installer) and
+# CMake's workflow presets make the artefacts, every module against Debian's JUCE 7.0.5:
+# "release-linux" (the Linux modules, the factory presets, the manual, CPack's .deb and tarball),
+# then "release-windows" (the Windows module, CPack's zip and symbols archive, the installer) and
 # "release-linux-arm64" (the Linux modules cross-built for arm64, CPack's .deb and tarball). This
 # script chooses them, writes SHA256SUMS and has it signed. VERSION is the CMake project version.
 # A machine that cannot install the arm64 cross toolchain and libraries makes the release without

@@ -2,8 +2,9 @@
 # Tests the release in dist/ as users meet it (tests/release/, CTest in build-release-tests/): the
 # Windows installer under Wine in fresh prefixes with the Windows module tests on the installed
 # copy, the Debian package installed on this machine with dpkg and removed again, the tarball's
-# install.sh, the arm64 package and tarball (their modules run under QEMU), lintian, the manual in a browser and as a PDF, Steinberg's validator on both shipped
-# modules, and the signing with throwaway keys (the built modules packed again by
+# install.sh with the Linux module tests on the installed copy, the arm64 package and tarball
+# (their modules run under QEMU), lintian, the manual in a browser and as a PDF, and the signing
+# with throwaway keys (the built modules packed again by
 # scripts/release.sh). Runs scripts/release.sh first when dist/ is missing or was made from another
 # state of the sources.
 #

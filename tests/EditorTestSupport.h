@@ -10,17 +10,10 @@
 #include <algorithm>
 
 // JUCE's own Linux message loop: its plug-in wrapper declares it the same way.
-#if JUCE_MAJOR_VERSION >= 8
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-#else
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
-#endif
 
 namespace vorn
 {
@@ -211,13 +204,7 @@ namespace test
             one, answers Return and Escape only from there. */
         static void deliverPostedMessages()
         {
-           #if JUCE_MAJOR_VERSION >= 8
-            using juce::detail::dispatchNextMessageOnSystemQueue;
-           #else
-            using juce::dispatchNextMessageOnSystemQueue;
-           #endif
-
-            for (int i = 0; i < 1000 && dispatchNextMessageOnSystemQueue (true); ++i)
+            for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
             {
             }
         }

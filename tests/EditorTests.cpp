@@ -31,11 +31,9 @@ TEST (Editor, FixedWindowOfTheRightSize)
     EXPECT_FALSE (open.editor->isResizable());
     EXPECT_EQ (open.editor->getConstrainer()->getMinimumWidth(), 0);
 
-   #if JUCE_MAJOR_VERSION < 8
-    // No splash lies over the window (JUCE 8 has none to take away).
+    // No splash lies over the window.
     for (auto* child : open.editor->getChildren())
         EXPECT_EQ (dynamic_cast<juce::JUCESplashScreen*> (child), nullptr);
-   #endif
 }
 
 TEST (Editor, ArrangementFollowsTheRequestedCircuit)

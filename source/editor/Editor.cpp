@@ -59,13 +59,11 @@ Editor::SwitchControl::SwitchControl (const ParameterInfo& info, FocusMarks& mar
 Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& state, std::atomic<bool>& legacyCircuitRequest)
     : juce::AudioProcessorEditor (owner), parameters (state), useLegacyCircuit (legacyCircuitRequest)
 {
-   #if JUCE_MAJOR_VERSION < 8
-    // JUCE 7 lays its splash over every new editor; the product is GPL v3, whose terms let us
-    // take it away, and the window looks as it does with JUCE 8.
+    // JUCE lays its splash over every new editor; the product is GPL v3, whose terms let us take
+    // it away.
     for (int i = getNumChildComponents(); --i >= 0;)
         if (auto* splash = dynamic_cast<juce::JUCESplashScreen*> (getChildComponent (i)))
             delete splash;
-   #endif
 
     setLookAndFeel (&rackLook);
 

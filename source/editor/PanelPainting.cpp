@@ -9,11 +9,7 @@ namespace
                         juce::Colour colour, juce::Justification justification)
     {
         g.setColour (colour);
-       #if JUCE_MAJOR_VERSION >= 8
-        g.setFont (juce::Font (juce::FontOptions ("Segoe UI", height, juce::Font::bold)));
-       #else
         g.setFont (juce::Font ("Segoe UI", height, juce::Font::bold));
-       #endif
         g.drawText (text, area, justification, true);
     }
 } // namespace

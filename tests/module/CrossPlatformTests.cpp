@@ -3,11 +3,10 @@
 // (vorn_module_tests --write-reference), and the Linux module then loads the states they left.
 //
 // The modules are built from the same sources with the same compiler family and no contraction
-// into fused multiply-adds (SSE2 arithmetic on x86-64; on arm64 the build forbids the fusing), so
-// their audio is the same bit for bit. A difference is a fault to be found (a C library function
-// that rounds differently, code generation), never a tolerance to be widened. Their frameworks may
-// differ (JUCE 8 on Linux, JUCE 7 on Windows) and write some values of a saved state with other
-// digits: states are compared by their settings.
+// into fused multiply-adds (SSE2 arithmetic on x86-64; on arm64 the build forbids the fusing), on the
+// same JUCE, so their audio, their saved states and what they list to a host are the same bit for
+// bit. A difference is a fault to be found (a C library function that rounds differently, code
+// generation), never a tolerance to be widened.
 
 #include "module/ModuleTestSupport.h"
 
@@ -58,16 +57,18 @@ TEST_F (CrossPlatform, ParametersAreTheOtherModules)
 {
     vorn::modulehost::Instance fresh (module);
     ASSERT_TRUE (fresh.isValid());
-    expectSameListing (parameterListing (fresh), asText (readBytes (referenceFile ("parameters", otherPlatform(), "txt"))),
-                       "IDs, titles, units, flags, defaults and texts");
+    const auto reference = asText (readBytes (referenceFile ("parameters", otherPlatform(), "txt")));
+    ASSERT_FALSE (reference.empty()) << "the other module's listing";
+    EXPECT_EQ (parameterListing (fresh), reference) << "IDs, titles, units, flags, defaults and texts";
 }
 
 TEST_F (CrossPlatform, AFreshInstanceHoldsTheOtherModulesSettings)
 {
     vorn::modulehost::Instance fresh (module);
     ASSERT_TRUE (fresh.isValid());
-    expectSameSettings (settingsOf (fresh.getState()), settingsOf (readBytes (referenceFile ("default", otherPlatform(), "state"))),
-                        "a fresh instance's state");
+    const auto reference = readBytes (referenceFile ("default", otherPlatform(), "state"));
+    ASSERT_FALSE (reference.empty()) << "the other module's state";
+    EXPECT_EQ (asText (fresh.getState()), asText (reference)) << "a fresh instance's state";
 }
 
 /** Every case renders as in the other module, bit for bit; the cases with a state start from the
@@ -84,7 +85,7 @@ TEST_F (CrossPlatform, AudioIsTheOtherModulesBitForBit)
         const auto rendered = renderCase (module, audioCase, audioCase.stateXml != nullptr ? &otherState : nullptr);
         EXPECT_EQ (rendered.latency, expectedLatency) << name;
         expectSameAudio (rendered.output, readFloats (referenceFile (name, otherPlatform(), "out")), name);
-        expectSameSettings (settingsOf (rendered.savedState), settingsOf (otherState), name + ": the state saved after the render");
+        EXPECT_EQ (asText (rendered.savedState), asText (otherState)) << name << ": the state saved after the render";
 
         EXPECT_TRUE (writeFloats (referenceFile (name, thisPlatform, "out"), rendered.output)
                      && writeBytes (referenceFile (name, thisPlatform, "state"), rendered.savedState))
@@ -92,8 +93,8 @@ TEST_F (CrossPlatform, AudioIsTheOtherModulesBitForBit)
     }
 }
 
-/** The states the other module saved load here to the same settings, are saved again with them,
-    and sound as they did there. */
+/** The states the other module saved load here, are saved again byte for byte, and sound as they
+    did there. */
 TEST_F (CrossPlatform, StatesOfTheOtherModuleLoad)
 {
     for (const auto& audioCase : audioCases())
@@ -107,15 +108,15 @@ TEST_F (CrossPlatform, StatesOfTheOtherModuleLoad)
 
         vorn::modulehost::Instance instance (module);
         ASSERT_TRUE (instance.setState (otherState)) << name;
-        expectSameSettings (settingsOf (instance.getState()), settingsOf (otherState), name + ": loaded and saved again");
+        EXPECT_EQ (asText (instance.getState()), asText (otherState)) << name << ": loaded and saved again";
 
         const auto rendered = renderCase (module, audioCase, &otherState);
         expectSameAudio (rendered.output, readFloats (referenceFile (name, otherPlatform(), "out")), name);
     }
 }
 
-/** Each factory preset, loaded as a host loads a .vstpreset, gives the settings it gives the other
-    module. */
+/** Each factory preset, loaded as a host loads a .vstpreset, makes this module save the state the
+    other module saves after it. */
 TEST_F (CrossPlatform, PresetsLoadAsInTheOtherModule)
 {
     if (paths().presets.empty())
@@ -130,7 +131,7 @@ TEST_F (CrossPlatform, PresetsLoadAsInTheOtherModule)
         const auto name = line.substr (0, tab);
         const auto state = stateAfterPreset (module, paths().presets + "/" + name);
         ASSERT_FALSE (state.empty()) << name << " loads through the SDK's PresetFile";
-        expectSameSettings (settingsOf (state), settingsOf (fromHex (line.substr (tab + 1))), name);
+        EXPECT_EQ (asText (state), asText (fromHex (line.substr (tab + 1)))) << name;
         ++compared;
     }
     EXPECT_EQ (compared, (int) presetFiles (paths().presets).size()) << "every preset of the folder is in the other module's listing";

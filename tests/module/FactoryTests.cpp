@@ -8,15 +8,10 @@
 #include "pluginterfaces/vst/vsttypes.h"
 #include "public.sdk/source/common/memorystream.h"
 
-#if VORN_HAS_MODULEINFO_PARSER
- #include "public.sdk/source/vst/moduleinfo/moduleinfoparser.h"
-#endif
-
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 using namespace Steinberg;
@@ -233,68 +228,6 @@ TEST (Module, ParametersAsAHostListsThem)
         ASSERT_EQ (controller->getParameterInfo (t.index, info), kResultOk);
         EXPECT_EQ (textAt (info.id, t.normalised), t.text) << vorn::modulehost::toUtf8 (info.title) << " at " << t.normalised;
     }
-}
-
-TEST (Module, ModuleInfoAgreesWithTheFactory)
-{
-    // Hosts may describe a module from Contents/Resources/moduleinfo.json without loading it, so
-    // what the file says must be what the factory says. JUCE 8 writes the file; JUCE 7 does not.
-    const std::string path = vorn::moduletest::bundleOf (paths().module) + "/Contents/Resources/moduleinfo.json";
-    std::ifstream file (path);
-
-#if VORN_JUCE_MAJOR_VERSION < 8
-    EXPECT_FALSE (file.good()) << path;
-    GTEST_SKIP() << "JUCE " << VORN_JUCE_MAJOR_VERSION << " writes no moduleinfo.json";
-#elif ! VORN_HAS_MODULEINFO_PARSER
-    FAIL() << "the VST3 SDK of this JUCE tree has no moduleinfo parser";
-#else
-    ASSERT_TRUE (file.good()) << path;
-    std::stringstream text;
-    text << file.rdbuf();
-    std::stringstream parseErrors;
-    const auto moduleInfo = ModuleInfoLib::parseJson (text.str(), &parseErrors);
-    ASSERT_TRUE (moduleInfo.has_value()) << parseErrors.str();
-
-    LoadedModule module;
-    ASSERT_NE (module.factory, nullptr) << module.module.error();
-
-    PFactoryInfo factoryInfo {};
-    ASSERT_EQ (module.factory->getFactoryInfo (&factoryInfo), kResultOk);
-    EXPECT_EQ (moduleInfo->name, "VORN Tevran Stereo");
-    EXPECT_EQ (moduleInfo->version, "0.3.1");
-    EXPECT_EQ (moduleInfo->factoryInfo.vendor, factoryInfo.vendor);
-    EXPECT_EQ (moduleInfo->factoryInfo.url, factoryInfo.url);
-    EXPECT_EQ (moduleInfo->factoryInfo.email, factoryInfo.email);
-    EXPECT_EQ (moduleInfo->factoryInfo.flags, factoryInfo.flags);
-
-    IPluginFactory2* factory2 = nullptr;
-    ASSERT_EQ (module.factory->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), kResultOk);
-    ASSERT_EQ ((int32) moduleInfo->classes.size(), module.factory->countClasses());
-
-    for (int32 i = 0; i < module.factory->countClasses(); ++i)
-    {
-        SCOPED_TRACE (i);
-        PClassInfo2 info {};
-        ASSERT_EQ (factory2->getClassInfo2 (i, &info), kResultOk);
-        const auto& described = moduleInfo->classes[(size_t) i];
-
-        char cid[33] {};
-        FUID::fromTUID (info.cid).toString (cid);
-        EXPECT_EQ (described.cid, cid);
-        EXPECT_EQ (described.category, info.category);
-        EXPECT_EQ (described.name, info.name);
-        EXPECT_EQ (described.vendor, info.vendor);
-        EXPECT_EQ (described.version, info.version);
-        EXPECT_EQ (described.sdkVersion, info.sdkVersion);
-        EXPECT_EQ (described.sdkVersion, kVstVersionString);
-        ASSERT_EQ (described.subCategories.size(), 1u);
-        EXPECT_EQ (described.subCategories[0], info.subCategories);
-        EXPECT_EQ (described.flags, info.classFlags);
-        EXPECT_EQ (described.cardinality, info.cardinality);
-    }
-
-    factory2->release();
-#endif
 }
 
 TEST (Module, DamagedWrapperTrailersAreRefusedOrIgnored)

@@ -124,21 +124,6 @@ bool sameSetting (double a, double b)
     return a == b || std::abs (a - b) <= 2.0 * FLT_EPSILON * std::max (std::abs (a), std::abs (b));
 }
 
-void expectSameSettings (const Settings& actual, const Settings& expected, const std::string& what)
-{
-    EXPECT_NE (expected.circuitRevision, 0) << what << ": the expected state holds a stored block";
-    EXPECT_EQ (actual.circuitRevision, expected.circuitRevision) << what << ": circuit revision";
-    EXPECT_EQ (actual.values.size(), expected.values.size()) << what << ": number of parameters";
-    for (const auto& [id, value] : expected.values)
-    {
-        const auto found = actual.values.find (id);
-        if (found == actual.values.end())
-            ADD_FAILURE() << what << ": " << id << " is missing";
-        else
-            EXPECT_PRED2 (sameSetting, found->second, value) << what << ": " << id;
-    }
-}
-
 //==================================================================================================
 std::string parameterListing (modulehost::Instance& instance)
 {
@@ -175,46 +160,6 @@ std::string parameterListing (modulehost::Instance& instance)
         out << "\n";
     }
     return out.str();
-}
-
-namespace
-{
-    std::vector<std::string> split (const std::string& text, char separator)
-    {
-        std::vector<std::string> parts;
-        std::istringstream in (text);
-        for (std::string part; std::getline (in, part, separator);)
-            parts.push_back (part);
-        return parts;
-    }
-
-    /** A field that is a number: the whole field reads as one. */
-    bool readsAsNumber (const std::string& field, double& number)
-    {
-        char* end = nullptr;
-        number = std::strtod (field.c_str(), &end);
-        return ! field.empty() && end == field.c_str() + field.size();
-    }
-} // namespace
-
-void expectSameListing (const std::string& actual, const std::string& expected, const std::string& what)
-{
-    const auto actualLines = split (actual, '\n'), expectedLines = split (expected, '\n');
-    EXPECT_FALSE (expectedLines.empty()) << what << ": the expected listing is empty";
-    EXPECT_EQ (actualLines.size(), expectedLines.size()) << what << ": number of lines";
-
-    for (size_t line = 0; line < std::min (actualLines.size(), expectedLines.size()); ++line)
-    {
-        const auto a = split (actualLines[line], '\t'), e = split (expectedLines[line], '\t');
-        bool same = a.size() == e.size();
-        for (size_t field = 0; same && field < a.size(); ++field)
-        {
-            double x = 0.0, y = 0.0;
-            same = a[field] == e[field] || (readsAsNumber (a[field], x) && readsAsNumber (e[field], y) && sameSetting (x, y));
-        }
-        EXPECT_TRUE (same) << what << ", line " << line + 1 << ":\n  " << thisPlatform << ":  " << actualLines[line] << "\n  "
-                           << otherPlatform() << ": " << expectedLines[line];
-    }
 }
 
 std::vector<std::string> presetFiles (const std::string& folder)

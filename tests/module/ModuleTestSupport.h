@@ -113,24 +113,16 @@ struct Settings
     or none (circuitRevision 0) when it holds no stored block. */
 Settings settingsOf (const Bytes& state);
 
-/** Whether two values are the same setting. Both frameworks hold a restored value as the float
-    its parameter rounds it to, and the sound is the same; but JUCE 7 saves that float again
-    (a range of 900 Hz comes back as "899.9999389648438") where JUCE 8 keeps the digits it was given
-    ("900"): the same setting, a float's last place apart. Anything further apart is another
-    setting. */
+/** Whether a value saved again is the setting a state gave. The plug-in holds a restored value as
+    the float its parameter rounds it to, and saves that float again with every digit (a range of
+    900 Hz comes back as "899.9999389648438"): the same setting, a float's last place apart.
+    Anything further apart is another setting. */
 bool sameSetting (double a, double b);
-
-/** Expects the same circuit revision and every parameter at the same setting. */
-void expectSameSettings (const Settings& actual, const Settings& expected, const std::string& what);
 
 //==================================================================================================
 /** Every parameter as the controller lists it to a host: ID, titles, units, steps, default, flags,
     unit, value and the texts at five positions, one line a parameter. */
 std::string parameterListing (modulehost::Instance& instance);
-
-/** Expects two listings to agree line by line: every text the same, every number the same
-    setting (see sameSetting). */
-void expectSameListing (const std::string& actual, const std::string& expected, const std::string& what);
 
 /** The .vstpreset files of a folder, by name. */
 std::vector<std::string> presetFiles (const std::string& folder);

@@ -12,7 +12,6 @@ Every artefact is unpacked once into $WORK/unpacked (test_release_folder.Unpacki
 """
 
 import hashlib
-import json
 import os
 import re
 import shutil
@@ -268,23 +267,11 @@ class Wine:
 
 # -------------------------------------------------------------------------------------------------
 class DescriptionChecks:
-    """What hosts read instead of loading a Linux module says the release's version, wherever the
-    bundles are (the tarball, the package)."""
+    """The LV2 description, which hosts read instead of loading the module, says the release's
+    version, wherever the bundle is (the tarball, the package). (A VST3 bundle made with JUCE 7
+    holds no description of its own: hosts load the module, and the module tests ask its factory.)"""
 
-    def check_descriptions(self, vst3_folder, lv2_folder):
-        # The VST3 factory as JUCE 8 wrote it into the bundle from the module. JUCE writes it the
-        # way Steinberg's reader takes it, with commas after the last member of a list or object,
-        # which JSON proper does not allow.
-        path = Path(vst3_folder) / (NAME + ".vst3") / "Contents" / "Resources" / "moduleinfo.json"
-        info = json.loads(re.sub(r",(\s*[}\]])", r"\1", path.read_text()))
-        self.assertEqual(info.get("Name"), NAME)
-        self.assertEqual(info.get("Version"), VERSION)
-        self.assertEqual(info.get("Factory Info", {}).get("Vendor"), VENDOR)
-        classes = info.get("Classes", [])
-        self.assertEqual(len(classes), 2)
-        for c in classes:
-            self.assertEqual((c.get("Version"), c.get("Vendor")), (VERSION, VENDOR), c.get("Category"))
-
+    def check_lv2_description(self, lv2_folder):
         # The LV2 description: JUCE writes the version's minor and micro numbers (an LV2 version
         # has no major number; the URI stands for it).
         _, minor, micro = VERSION.split(".")
@@ -295,24 +282,3 @@ class DescriptionChecks:
         self.assertEqual(re.findall(r'doap:revision\s+"([^"]*)"', ttl), [VERSION])
 
 
-# -------------------------------------------------------------------------------------------------
-def validator_summary(log):
-    """What Steinberg's validator printed: (tests passed, tests failed, runs)."""
-    results = re.findall(r"Result: (\d+) tests passed, (\d+) tests failed", log)
-    if not results:
-        return 0, 1, 0
-    return sum(int(p) for p, _ in results), sum(int(f) for _, f in results), len(results)
-
-
-class ValidatorChecks:
-    """The same checks of the validator's verdict for either module."""
-
-    def check_validator(self, log, status):
-        passed, failed, runs = validator_summary(log)
-        print("validator: %d tests passed, %d tests failed in %d runs (exit code %d)" % (passed, failed, runs, status))
-        self.assertEqual(status, 0, "the validator exits with 0")
-        self.assertGreater(passed, 0, "the validator ran tests")
-        self.assertEqual(failed, 0, "no test failed")
-        lines = log.replace("\r", "").splitlines()
-        self.assertEqual(lines.count("\tversion = " + VERSION), 2, "both classes say version " + VERSION)
-        self.assertIn("vendor = " + VENDOR, log)

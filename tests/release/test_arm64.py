@@ -68,7 +68,7 @@ class Arm64Package(unittest.TestCase, DescriptionChecks):
 
         expected = [f.replace("/x86_64-linux/", "/aarch64-linux/") for f in files(DEB)]
         self.assertEqual(files(DEB_ARM64), expected)
-        self.check_descriptions(unpacked("deb-arm64", "usr/lib/vst3"), unpacked("deb-arm64", "usr/lib/lv2"))
+        self.check_lv2_description(unpacked("deb-arm64", "usr/lib/lv2"))
 
     def test_depends_on_the_libraries_the_x86_64_package_depends_on(self):
         def packages(deb):
@@ -99,7 +99,7 @@ class Arm64Tarball(unittest.TestCase, DescriptionChecks):
     setUp = needs_arm64
 
     def test_holds_the_x86_64_tarballs_files_with_arm64_modules(self):
-        expected = sorted(TAR_TOP_ARM64 + "/" + f for f in [VST3_LINUX_ARM64, NAME + ".vst3/Contents/Resources/moduleinfo.json"]
+        expected = sorted(TAR_TOP_ARM64 + "/" + f for f in [VST3_LINUX_ARM64]
                           + lv2_files() + ["install.sh", "README.txt", "LICENSE"] + MANUAL + ["Presets/" + f for f in built_presets("vst3")])
         with tarfile.open(dist(TARBALL_ARM64)) as archive:
             members = archive.getmembers()
@@ -109,7 +109,7 @@ class Arm64Tarball(unittest.TestCase, DescriptionChecks):
         for name in ["install.sh", "README.txt", "LICENSE"] + MANUAL + ["Presets/" + f for f in built_presets("vst3")]:
             with self.subTest(name):
                 self.assertEqual((TOP / name).read_bytes(), (X86_TOP / name).read_bytes())
-        self.check_descriptions(TOP, TOP)
+        self.check_lv2_description(TOP)
 
     def test_its_modules_are_arm64_and_export_what_the_x86_64_modules_export(self):
         for arm64, x86 in ((VST3_LINUX_ARM64, VST3_LINUX), (LV2_MODULE, LV2_MODULE)):
@@ -163,7 +163,7 @@ class Arm64Tarball(unittest.TestCase, DescriptionChecks):
         # loaded as a host loads it, its factory, audio, states and presets.
         result = subprocess.run(emulator.split() + [module_tests, "--module", str(vst3 / "Contents/aarch64-linux" / (NAME + ".so")),
                                                       "--presets", str(home / ".vst3" / "presets" / PRESETS_BELOW),
-                                                      "--gtest_filter=Module.*:ModuleAudio.*:ModuleState.*:ModulePresets.*"],
+                                                      "--gtest_filter=-CrossPlatform*"],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
         print("\n".join(l for l in result.stdout.splitlines() if l.startswith("[  ") or "Failure" in l))
         self.assertEqual(result.returncode, 0, "the arm64 module tests pass on the installed module")

@@ -45,11 +45,10 @@ def wav_samples(path):
 class DebianPackage(unittest.TestCase, DescriptionChecks):
     # -- the package as a file -----------------------------------------------------------------
     def test_holds_the_bundles_presets_manual_and_debian_files_and_nothing_else(self):
-        vst3 = [VST3_LINUX, NAME + ".vst3/Contents/Resources/moduleinfo.json"]
+        vst3 = [VST3_LINUX]
         expected = sorted(["/usr/lib/vst3/" + f for f in vst3] + ["/usr/lib/lv2/" + f for f in lv2_files()]
                           + ["/usr/share/vst3/presets/%s/%s" % (PRESETS_BELOW, f) for f in built_presets("vst3")]
-                          + ["/" + DOC + f for f in ["copyright", "changelog.gz"] + MANUAL]
-                          + ["/usr/share/lintian/overrides/" + PACKAGE])
+                          + ["/" + DOC + f for f in ["copyright", "changelog.gz"] + MANUAL])
         self.assertEqual(sorted(files_of_the_package()), expected)
         listing = run("dpkg-deb", "--contents", dist(DEB)).splitlines()
         self.assertEqual({tuple(line.split()[1].split("/")) for line in listing}, {("root", "root")}, "root owns every file")
@@ -61,7 +60,7 @@ class DebianPackage(unittest.TestCase, DescriptionChecks):
         self.assertEqual(run("dpkg-deb", "--field", dist(DEB), "Version").strip(), VERSION)
         changelog = gzip.decompress(unpacked("deb", DOC + "changelog.gz").read_bytes()).decode()
         self.assertEqual(changelog.split("\n", 1)[0].split()[1], "(%s)" % VERSION, "the changelog's newest entry")
-        self.check_descriptions(unpacked("deb", "usr/lib/vst3"), unpacked("deb", "usr/lib/lv2"))
+        self.check_lv2_description(unpacked("deb", "usr/lib/lv2"))
 
     def test_lintian_finds_no_error_or_warning(self):
         # The overrides the package carries are justified in the README.

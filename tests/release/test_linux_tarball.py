@@ -1,9 +1,8 @@
 """The Linux tarball, for any distribution: its files, what its modules and description say, and
-install.sh as users run it (into a temporary HOME, or for every user into /usr/local as root), with
-Steinberg's validator on its VST3 module."""
+install.sh as users run it (into a temporary HOME, or for every user into /usr/local as root), and
+the module tests on the copy it installs."""
 
 import os
-import re
 import shutil
 import subprocess
 import tarfile
@@ -11,7 +10,7 @@ import unittest
 from pathlib import Path
 
 from release_support import (MANUAL, NAME, PRESETS_BELOW, TARBALL, TAR_TOP, VERSION, VST3_LINUX, WORK, DescriptionChecks,
-                             ValidatorChecks, absent, as_root, built_presets, bundle_uri, lv2_files, can_be_root, dist, fingerprint, fresh_home,
+                             absent, as_root, built_presets, bundle_uri, lv2_files, can_be_root, dist, fingerprint, fresh_home,
                              lv2info_as_host, same_tree, unpacked)
 
 TOP = unpacked("tar", TAR_TOP)
@@ -25,10 +24,10 @@ def install_sh(home, *arguments):
     return result.returncode, result.stdout
 
 
-class LinuxTarball(unittest.TestCase, DescriptionChecks, ValidatorChecks):
+class LinuxTarball(unittest.TestCase, DescriptionChecks):
     # -- what it holds ---------------------------------------------------------------------------
     def test_holds_the_bundles_presets_manual_and_install_sh_and_nothing_else(self):
-        expected = sorted(TAR_TOP + "/" + f for f in [VST3_LINUX, NAME + ".vst3/Contents/Resources/moduleinfo.json"] + lv2_files()
+        expected = sorted(TAR_TOP + "/" + f for f in [VST3_LINUX] + lv2_files()
                           + ["install.sh", "README.txt", "LICENSE"] + MANUAL + ["Presets/" + f for f in built_presets("vst3")])
         with tarfile.open(dist(TARBALL)) as archive:
             members = archive.getmembers()
@@ -38,15 +37,8 @@ class LinuxTarball(unittest.TestCase, DescriptionChecks, ValidatorChecks):
         self.assertEqual({(m.uid, m.gid) for m in members}, {(0, 0)}, "root owns every file")
 
     def test_its_modules_and_descriptions_say_the_version(self):
-        self.check_descriptions(TOP, TOP)
+        self.check_lv2_description(TOP)
         self.assertIn(NAME + " " + VERSION, (TOP / "README.txt").read_text())
-
-    def test_steinbergs_validator_passes_its_vst3_module(self):
-        result = subprocess.run([os.environ["LINUX_VALIDATOR"], "-e", str(TOP / (NAME + ".vst3"))], stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True, errors="replace")
-        (WORK / "validator-linux.log").write_text(result.stdout)
-        print("\n".join(l for l in result.stdout.splitlines() if re.search(r"Result:|\[(Failed|Error)\]|vendor =|version =", l))[:4000])
-        self.check_validator(result.stdout, result.returncode)
 
     # -- install.sh for one user -------------------------------------------------------------------
     def test_installs_for_one_user_where_hosts_look(self):
@@ -63,6 +55,20 @@ class LinuxTarball(unittest.TestCase, DescriptionChecks, ValidatorChecks):
         found = lv2info_as_host(home)
         self.assertIn(bundle_uri(home / ".lv2" / (NAME + ".lv2")), found, "an LV2 host finds it in ~/.lv2")
         self.assertIn("Name:              " + NAME, found)
+
+    def test_the_installed_module_passes_the_module_tests(self):
+        # The module tests of the Linux build, given the installed module and presets: the module
+        # loaded as a host loads it, its factory, buses, processing, parameters, states and presets.
+        home = fresh_home("module-tests")
+        status, _ = install_sh(home)
+        self.assertEqual(status, 0)
+        module = home / ".vst3" / (NAME + ".vst3") / "Contents" / "x86_64-linux" / (NAME + ".so")
+        result = subprocess.run([os.environ["LINUX_MODULE_TESTS"], "--module", str(module),
+                                 "--presets", str(home / ".vst3" / "presets" / PRESETS_BELOW), "--gtest_filter=-CrossPlatform*"],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+        print(result.stdout[-6000:])
+        self.assertEqual(result.returncode, 0, "the module tests' exit code")
+        self.assertRegex(result.stdout, r"\[  PASSED  \] \d+ tests")
 
     def test_a_second_install_replaces_an_earlier_copy(self):
         home = fresh_home("reinstall")

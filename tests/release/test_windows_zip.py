@@ -1,19 +1,18 @@
 """The Windows zip, for people who place plug-ins themselves: its files, the module as it ships
-(stripped, its version resource, its exports), and Steinberg's validator on it under Wine."""
+(stripped, its version resource, its exports). The module tests run on the copy the installer puts
+in place (test_windows_installer.py), file for file the zip's."""
 
-import os
-import re
 import unittest
 import zipfile
 
 # The Windows build's reader of version resources (tests/windows/version_resource.py).
 from version_resource import read as version_resource
 
-from release_support import (MANUAL, NAME, VENDOR, VERSION, VST3_WINDOWS, ValidatorChecks, Wine, ZIP, built_presets, dist,
+from release_support import (MANUAL, NAME, VENDOR, VERSION, VST3_WINDOWS, ZIP, built_presets, dist,
                              run, unpacked)
 
 
-class WindowsZip(unittest.TestCase, ValidatorChecks):
+class WindowsZip(unittest.TestCase):
     def test_holds_the_bundle_presets_manual_and_texts_and_nothing_else(self):
         expected = sorted([VST3_WINDOWS, "README.txt", "LICENSE.txt"] + MANUAL + ["Presets/" + f for f in built_presets("vst3")])
         with zipfile.ZipFile(dist(ZIP)) as archive:
@@ -39,16 +38,6 @@ class WindowsZip(unittest.TestCase, ValidatorChecks):
 
     def test_its_readme_names_the_version(self):
         self.assertIn(NAME + " " + VERSION, unpacked("zip", "README.txt").read_text())
-
-    def test_steinbergs_validator_passes_its_module_under_wine(self):
-        wine = Wine("wine-prefix-validator")
-        wine.fresh()
-        bundle = wine.run("winepath", "-w", unpacked("zip", NAME + ".vst3"))[1].strip()
-        status, log = wine.run(os.environ["WINDOWS_VALIDATOR"], "-e", bundle)
-        (wine.prefix.parent / "validator-windows.log").write_text(log)
-        print("\n".join(line for line in log.replace("\r", "").splitlines()
-                        if re.search(r"Result:|\[(Failed|Error)\]|vendor =|version =|sdkVersion =", line))[:4000])
-        self.check_validator(log, status)
 
 
 if __name__ == "__main__":

@@ -7,11 +7,11 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (std::unique_ptr<juce::
                                                           int numChannels, int bitsPerSample)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> owned (std::move (stream));
-    return wav.createWriterFor (owned, juce::AudioFormatWriterOptions {}
-                                           .withSampleRate (sampleRate)
-                                           .withNumChannels (numChannels)
-                                           .withBitsPerSample (bitsPerSample));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
+                                                                          bitsPerSample, {}, 0));
+    if (writer != nullptr)
+        stream.release();   // the writer owns it now
+    return writer;
 }
 
 } // namespace vorn::host

@@ -19,84 +19,6 @@ namespace vorn::modulehost
 {
 namespace
 {
-    /** Parameter changes that a host hands to one process call. Lives on the host's stack for
-        the call, so reference counting has nothing to do. */
-    class ValueQueue final : public Vst::IParamValueQueue
-    {
-    public:
-        explicit ValueQueue (Vst::ParamID parameterId) : id (parameterId) {}
-
-        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
-
-        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
-        {
-            if (index < 0 || index >= getPointCount())
-                return kInvalidArgument;
-            sampleOffset = points[(size_t) index].first;
-            value = points[(size_t) index].second;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index) override
-        {
-            index = getPointCount();
-            points.emplace_back (sampleOffset, value);
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-        {
-            if (FUnknownPrivate::iidEqual (iid, Vst::IParamValueQueue::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-            {
-                *object = this;
-                return kResultOk;
-            }
-            *object = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-    private:
-        Vst::ParamID id;
-        std::vector<std::pair<int32, Vst::ParamValue>> points;
-    };
-
-    class Changes final : public Vst::IParameterChanges
-    {
-    public:
-        int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
-
-        Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-        {
-            return index >= 0 && index < getParameterCount() ? &queues[(size_t) index] : nullptr;
-        }
-
-        Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
-        {
-            index = getParameterCount();
-            queues.emplace_back (id);
-            return &queues.back();
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-        {
-            if (FUnknownPrivate::iidEqual (iid, Vst::IParameterChanges::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-            {
-                *object = this;
-                return kResultOk;
-            }
-            *object = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-    private:
-        std::vector<ValueQueue> queues;
-    };
-
     template <typename Interface>
     Interface* queryFrom (FUnknown* object)
     {
@@ -316,7 +238,7 @@ std::vector<float> Instance::render (const Setup& setup, const std::vector<float
         outputBus.channelBuffers32 = outputChannels;
 
         // The host's bypass goes in as a parameter change at the start of the first block.
-        Changes changes;
+        ParameterChanges changes;
         if (start == 0)
         {
             int32 index = 0;

@@ -13,11 +13,91 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::modulehost
 {
 using Bytes = std::vector<char>;
+
+/** One parameter's changes within a process call, at sample offsets. */
+class ValueQueue final : public Steinberg::Vst::IParamValueQueue
+{
+public:
+    explicit ValueQueue (Steinberg::Vst::ParamID parameterId) : id (parameterId) {}
+
+    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) points.size(); }
+
+    Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset, Steinberg::Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return Steinberg::kInvalidArgument;
+        sampleOffset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value, Steinberg::int32& index) override
+    {
+        index = getPointCount();
+        points.emplace_back (sampleOffset, value);
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IParamValueQueue::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
+        {
+            *object = this;
+            return Steinberg::kResultOk;
+        }
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    Steinberg::Vst::ParamID id;
+    std::vector<std::pair<Steinberg::int32, Steinberg::Vst::ParamValue>> points;
+};
+
+/** Parameter changes that a host hands to one process call. Lives on the host's stack for
+    the call, so reference counting has nothing to do. */
+class ParameterChanges final : public Steinberg::Vst::IParameterChanges
+{
+public:
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &queues[(size_t) index] : nullptr;
+    }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override
+    {
+        index = getParameterCount();
+        queues.emplace_back (id);
+        return &queues.back();
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IParameterChanges::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
+        {
+            *object = this;
+            return Steinberg::kResultOk;
+        }
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    std::vector<ValueQueue> queues;
+};
 
 /** The module file, entered as the platform's hosts enter it (InitDll/ExitDll on Windows,
     ModuleEntry/ModuleExit on Linux). */

@@ -27,7 +27,7 @@ namespace
 
     juce::Font font (float size, bool bold = false)
     {
-        return juce::Font (juce::FontOptions (size, bold ? juce::Font::bold : juce::Font::plain));
+        return juce::Font (size, bold ? juce::Font::bold : juce::Font::plain);
     }
 
     void drawGrid (juce::Graphics& g, const Panel& panel, double yStep, const juce::String& yLabel, bool frequencyLabels)
