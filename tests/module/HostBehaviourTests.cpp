@@ -53,32 +53,11 @@ namespace
         /** One process call on `count` samples of stereo input from `input` (left, then right,
             each `stride` samples long) at `offset`, into `output` likewise. */
         tresult process (const std::vector<float>& input, std::vector<float>& output, int stride, int offset, int count,
-                         ParameterChanges* changes = nullptr, Vst::AudioBusBuffers* inspect = nullptr)
+                         ParameterChanges* changes = nullptr, uint64 inputSilence = 0, uint64* outputSilence = nullptr)
         {
             float* in[2] = { const_cast<float*> (input.data()) + offset, const_cast<float*> (input.data()) + stride + offset };
             float* out[2] = { output.data() + offset, output.data() + stride + offset };
-            Vst::AudioBusBuffers inputBus {}, outputBus {};
-            inputBus.numChannels = 2;
-            inputBus.channelBuffers32 = in;
-            outputBus.numChannels = 2;
-            outputBus.channelBuffers32 = out;
-            if (inspect != nullptr)
-                inputBus.silenceFlags = inspect[0].silenceFlags;
-
-            ParameterChanges none;
-            Vst::ProcessData data;
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = count;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &inputBus;
-            data.outputs = &outputBus;
-            data.inputParameterChanges = changes != nullptr ? changes : &none;
-            const auto result = instance.processor->process (data);
-            if (inspect != nullptr)
-                inspect[1] = outputBus;
-            return result;
+            return instance.process (in, 2, out, count, changes, Vst::kRealtime, inputSilence, outputSilence);
         }
 
         /** Renders the whole input in blocks of the sizes given, over and over. */
@@ -319,14 +298,13 @@ TEST (ModuleHosting, SilenceFlagsAndChangesInsideABlock)
     ASSERT_TRUE (host.instance.isValid() && host.arrange (2) && host.start (48000.0, 512));
 
     std::vector<float> input (2 * 512, 0.0f), output (2 * 512, 1.0f);
-    Vst::AudioBusBuffers buses[2] {};
-    buses[0].silenceFlags = 3;
+    uint64 outputSilence = 0;
     for (int block = 0; block < 4; ++block)
     {
-        ASSERT_EQ (host.process (input, output, 512, 0, 512, nullptr, buses), kResultOk);
+        ASSERT_EQ (host.process (input, output, 512, 0, 512, nullptr, 3, &outputSilence), kResultOk);
         for (int channel = 0; channel < 2; ++channel)
         {
-            const bool flagged = (buses[1].silenceFlags & (1ull << channel)) != 0;
+            const bool flagged = (outputSilence & (1ull << channel)) != 0;
             const bool silent = std::all_of (output.begin() + channel * 512, output.begin() + (channel + 1) * 512, [] (float s) { return s == 0.0f; });
             EXPECT_TRUE (silent) << "silence in, silence out (channel " << channel << ")";
             EXPECT_TRUE (! flagged || silent) << "channel " << channel << " is flagged silent but is not";
@@ -339,8 +317,8 @@ TEST (ModuleHosting, SilenceFlagsAndChangesInsideABlock)
     ParameterChanges changes;
     int32 index = 0;
     changes.addParameterData (host.idOf ("Separation"), index)->addPoint (100, 0.25, index);
-    ASSERT_EQ (host.process (sound, out, length, 0, 512, &changes, buses), kResultOk);
-    EXPECT_EQ (buses[1].silenceFlags & 3u, 0u) << "sound is not flagged silent";
+    ASSERT_EQ (host.process (sound, out, length, 0, 512, &changes, 0, &outputSilence), kResultOk);
+    EXPECT_EQ (outputSilence & 3u, 0u) << "sound is not flagged silent";
     ASSERT_EQ (host.process (sound, out, length, 512, 512), kResultOk);
     host.stop();
     EXPECT_TRUE (std::all_of (out.begin(), out.begin() + 1024, [] (float s) { return std::isfinite (s); }));

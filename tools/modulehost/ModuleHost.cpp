@@ -198,6 +198,32 @@ Vst::ParamID Instance::bypassParameter()
     return (Vst::ParamID) -1;
 }
 
+tresult Instance::process (float** inputs, int inputChannels, float** outputs, int count, Vst::IParameterChanges* changes,
+                           int32 processMode, uint64 inputSilence, uint64* outputSilence)
+{
+    Vst::AudioBusBuffers inputBus {}, outputBus {};
+    inputBus.numChannels = inputChannels;
+    inputBus.channelBuffers32 = inputs;
+    inputBus.silenceFlags = inputSilence;
+    outputBus.numChannels = 2;
+    outputBus.channelBuffers32 = outputs;
+
+    ParameterChanges none;
+    Vst::ProcessData data;
+    data.processMode = processMode;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = count;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    data.inputParameterChanges = changes != nullptr ? changes : &none;
+    const auto result = processor->process (data);
+    if (outputSilence != nullptr)
+        *outputSilence = outputBus.silenceFlags;
+    return result;
+}
+
 std::vector<float> Instance::render (const Setup& setup, const std::vector<float>& input, int& latency)
 {
     latency = -1;
@@ -231,12 +257,6 @@ std::vector<float> Instance::render (const Setup& setup, const std::vector<float
         for (int c = 0; c < setup.inputChannels; ++c)
             std::memcpy (inputChannels[c], input.data() + (size_t) c * (size_t) numSamples + (size_t) start, (size_t) count * sizeof (float));
 
-        Vst::AudioBusBuffers inputBus {}, outputBus {};
-        inputBus.numChannels = setup.inputChannels;
-        inputBus.channelBuffers32 = inputChannels;
-        outputBus.numChannels = 2;
-        outputBus.channelBuffers32 = outputChannels;
-
         // The host's bypass goes in as a parameter change at the start of the first block.
         ParameterChanges changes;
         if (start == 0)
@@ -246,17 +266,7 @@ std::vector<float> Instance::render (const Setup& setup, const std::vector<float
                 queue->addPoint (0, setup.bypassed ? 1.0 : 0.0, index);
         }
 
-        Vst::ProcessData data;
-        data.processMode = Vst::kOffline;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = count;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inputBus;
-        data.outputs = &outputBus;
-        data.inputParameterChanges = &changes;
-
-        if (processor->process (data) != kResultOk)
+        if (process (inputChannels, setup.inputChannels, outputChannels, count, &changes, Vst::kOffline) != kResultOk)
             return {};
 
         for (int c = 0; c < 2; ++c)

@@ -170,6 +170,13 @@ public:
         bool bypassed = false;
     };
 
+    /** One process call on 32-bit audio, as a host makes it: `count` samples from the input
+        channels into the two output channels, with the changes given (or none). The input bus
+        carries the silence flags given; the output bus's come back in outputSilence. */
+    Steinberg::tresult process (float** inputs, int inputChannels, float** outputs, int count,
+                                Steinberg::Vst::IParameterChanges* changes, Steinberg::int32 processMode,
+                                Steinberg::uint64 inputSilence = 0, Steinberg::uint64* outputSilence = nullptr);
+
     /** Arranges the buses, activates the component and processes the input (channels one after
         the other, inputChannels of them) in blocks of blockSize. Gives the two output channels
         one after the other, or nothing when the plug-in refused a step. latency receives what
