@@ -52,5 +52,4 @@ run=()
 [ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 cmake --preset release-tests
-cmake --build --preset release-tests
 "${run[@]}" ctest --preset release-tests "$@"
