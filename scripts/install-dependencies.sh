@@ -11,10 +11,10 @@ packages=()
 for group in "${groups[@]}"; do
     case "$group" in
         build)
-            # Debian's JUCE 7.0.5 (cmake/Juce.cmake) with the libraries its modules link (its
+            # Debian's JUCE 7.0.5 (cmake/modules/Juce.cmake) with the libraries its modules link (its
             # image codecs are the system's libpng and libjpeg), GNU patch for the build's fix to
             # JUCE's VST3 wrapper, a font so that text renders on a bare machine, and ccache,
-            # through which every build compiles (cmake/CompilerCache.cmake).
+            # through which every build compiles (cmake/modules/CompilerCache.cmake).
             packages+=(build-essential cmake pkg-config ccache patch juce-modules-source
                        libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev
                        libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libpng-dev libjpeg-dev

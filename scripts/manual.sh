@@ -10,8 +10,7 @@ scripts/install-dependencies.sh build test display manual
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # The window's pictures need a display: a virtual one when there is none, room for scale 2.
-run=()
-[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1920x1200x24")
+run=(scripts/with-display.sh)
 
 "${run[@]}" cmake --workflow --preset manual
 echo "The manual: $PWD/build/manual/VORN-Tevran-Stereo-Manual.html and .pdf"

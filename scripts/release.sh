@@ -11,15 +11,19 @@
 #   SHA256SUMS                                         checksums of all of the above
 #   SHA256SUMS.asc                                     their OpenPGP signature (with the vendor's key)
 #
-# CMake's workflow presets make the artefacts, every module against Debian's JUCE 7.0.5:
-# "release-linux" (the Linux modules, the factory presets, the manual, CPack's .deb and tarball),
-# then "release-windows" (the Windows module, CPack's zip and symbols archive, the installer) and
-# "release-linux-arm64" (the Linux modules cross-built for arm64, CPack's .deb and tarball). This
-# script chooses them, writes SHA256SUMS and has it signed. VERSION is the CMake project version.
+# CMake's workflow presets make the artefacts, every module against Debian's JUCE 7.0.5, each in
+# its platform's build folder, from the very modules that folder's tests ran on: "release-linux"
+# (build/: the Linux modules, the factory presets, the manual, CPack's .deb and tarball), then
+# "release-windows" (build-windows/: the Windows module, CPack's zip and symbols archive, the
+# installer) and "release-linux-arm64" (build-arm64/: the Linux modules cross-built for arm64,
+# CPack's .deb and tarball). This script chooses them, writes SHA256SUMS and has it signed. VERSION
+# is the CMake project version.
 # A machine that cannot install the arm64 cross toolchain and libraries makes the release without
 # the arm64 artefacts, and says so at the end.
 #
-# Usage: scripts/release.sh [--allow-dirty] [--repackage] [--output DIR]
+# Usage: scripts/release.sh [--fresh] [--allow-dirty] [--repackage] [--output DIR]
+#   --fresh         configure the build folders afresh first (cmake --fresh): a release from
+#                   scratch, with nothing of an earlier configuration left in the folders.
 #   --allow-dirty   build even though the work tree has changes that are not committed; the
 #                   result is then not the release of any commit and is marked so loudly.
 #   --repackage     pack the modules that the last run built again, without building them (for
@@ -31,7 +35,7 @@
 # release that stops (a build that fails, a key that cannot sign) leaves nothing that looks like a
 # release.
 #
-# Signing with the vendor's keys, when the environment names them (cmake/Sign.cmake says which
+# Signing with the vendor's keys, when the environment names them (cmake/scripts/Sign.cmake says which
 # variables); without them nothing is signed, and the end of the output says so. The keys are read
 # where they are; nothing of them is copied, and no password is printed or put on a command line.
 set -euo pipefail
@@ -42,10 +46,12 @@ cd "$(dirname "$0")/.."
 
 allow_dirty=0
 repackage=0
+fresh=()
 output=dist
 while [ $# -gt 0 ]; do
     case "$1" in
         --allow-dirty) allow_dirty=1 ;;
+        --fresh) fresh=(--fresh) ;;
         --repackage) repackage=1; allow_dirty=1 ;;
         --output)
             [ $# -ge 2 ] && [ -n "$2" ] || { echo "release.sh: --output needs a folder" >&2; exit 2; }
@@ -65,17 +71,22 @@ if [ -d "$output" ] && [ -n "$(find "$output" -mindepth 1 -maxdepth 1 ! -name 'V
 fi
 
 scripts/install-dependencies.sh build test display windows manual release
+# Each platform: its workflow preset, build folder and package preset.
 platforms=(linux windows)
+folders=(build build-windows)
+packages=(linux windows)
 arm64=1
 if scripts/install-dependencies.sh arm64; then
     platforms+=(linux-arm64)
+    folders+=(build-arm64)
+    packages+=(arm64)
 else
     arm64=0
     echo "release.sh: the arm64 cross toolchain or libraries cannot be installed here: no arm64 artefacts"
 fi
 
 # The keys are checked before anything is built, so that a wrong name fails at once.
-cmake -DKIND=check -P cmake/Sign.cmake || fail "the signing keys the environment names cannot be used"
+cmake -DKIND=check -P cmake/scripts/Sign.cmake || fail "the signing keys the environment names cannot be used"
 sign_windows=0
 sign_linux=0
 [ -z "${VORN_SIGN_PKCS12:-}" ] || sign_windows=1
@@ -105,25 +116,25 @@ SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # The manual pictures the plug-in's window: a virtual display when there is none.
-run=()
-[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1920x1200x24")
+run=(scripts/with-display.sh)
 
 echo "== VORN Tevran Stereo $version, commit $commit"
 if [ $repackage -eq 1 ]; then
     echo "*** --repackage: packing the modules of the last build again; this is not a release"
-    for platform in "${platforms[@]}"; do
-        [ -d "build-release-$platform" ] || fail "--repackage: no earlier build in build-release-$platform"
+    for folder in "${folders[@]}"; do
+        [ -f "$folder/CPackConfig.cmake" ] || fail "--repackage: no earlier release build in $folder"
     done
-    for platform in "${platforms[@]}"; do
-        "${run[@]}" cmake --build --preset "release-$platform"
-        cpack --preset "release-$platform"
+    for i in "${!folders[@]}"; do
+        "${run[@]}" cmake --build --preset "release-${platforms[$i]}"
+        cpack --preset "${packages[$i]}"
     done
 else
-    # Fresh folders: nothing from an earlier configuration (tests, other options) can reach the
-    # shipped modules.
-    rm -rf build-release-linux build-release-windows build-release-linux-arm64
+    # The release folders of earlier versions of this script are not used any more.
+    for old in build-release-linux build-release-windows build-release-linux-arm64; do
+        [ ! -d "$old" ] || { echo "release.sh: removing $old/, which releases are no longer made in"; rm -rf "$old"; }
+    done
     for platform in "${platforms[@]}"; do
-        "${run[@]}" cmake --workflow --preset "release-$platform"
+        "${run[@]}" cmake --workflow --preset "release-$platform" "${fresh[@]}"
     done
 fi
 
@@ -132,11 +143,11 @@ partial="$output.partial"
 rm -rf "$partial"
 mkdir -p "$partial"
 base="VORN-Tevran-Stereo-$version"
-artefacts=("build-release-windows/packages/$base-windows-x64-setup.exe" "build-release-windows/packages/$base-windows-x64.zip"
-           "build-release-linux/packages/vorn-tevran-stereo_${version}_amd64.deb" "build-release-linux/packages/$base-linux-x86_64.tar.gz"
-           "build-release-windows/packages/$base-symbols.tar.gz")
-[ $arm64 -eq 0 ] || artefacts+=("build-release-linux-arm64/packages/vorn-tevran-stereo_${version}_arm64.deb"
-                                "build-release-linux-arm64/packages/$base-linux-aarch64.tar.gz")
+artefacts=("build-windows/packages/$base-windows-x64-setup.exe" "build-windows/packages/$base-windows-x64.zip"
+           "build/packages/vorn-tevran-stereo_${version}_amd64.deb" "build/packages/$base-linux-x86_64.tar.gz"
+           "build-windows/packages/$base-symbols.tar.gz")
+[ $arm64 -eq 0 ] || artefacts+=("build-arm64/packages/vorn-tevran-stereo_${version}_arm64.deb"
+                                "build-arm64/packages/$base-linux-aarch64.tar.gz")
 for artefact in "${artefacts[@]}"; do
     [ -f "$artefact" ] || fail "$artefact was not made"
     cp "$artefact" "$partial/"
@@ -145,7 +156,7 @@ done
 
 # The checksums, signed: whoever holds the vendor's public key can tell them from anyone else's.
 if [ $sign_linux -eq 1 ]; then
-    cmake -DKIND=openpgp "-DFILE=$partial/SHA256SUMS" -P cmake/Sign.cmake
+    cmake -DKIND=openpgp "-DFILE=$partial/SHA256SUMS" -P cmake/scripts/Sign.cmake
 fi
 
 rm -rf "$output"
@@ -153,7 +164,7 @@ mv "$partial" "$output"
 
 # What dist/ was made from, for scripts/test-release.sh.
 if [ "$output" = dist ]; then
-    echo "$commit$([ -z "$dirty" ] || echo "+uncommitted")$([ $repackage -eq 0 ] || echo "+repackaged")" > build-release-linux/dist-source
+    echo "$commit$([ -z "$dirty" ] || echo "+uncommitted")$([ $repackage -eq 0 ] || echo "+repackaged")" > build/dist-source
 fi
 
 echo

@@ -21,7 +21,6 @@ cmake --workflow --preset linux-side
 
 # The editor's tests and the module's editor windows need a display: a virtual one when there is
 # none.
-run=()
-[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1920x1200x24")
+run=(scripts/with-display.sh)
 
 "${run[@]}" cmake --workflow --preset arm64

@@ -25,7 +25,7 @@ scripts/install-dependencies.sh build test display windows release release-test
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 source_state="$(git rev-parse HEAD)$([ -z "$(git status --porcelain)" ] || echo "+uncommitted")"
-stamp=build-release-linux/dist-source
+stamp=build/dist-source
 if [ $existing_dist -eq 1 ] && [ -f dist/SHA256SUMS ]; then
     echo "== testing dist/ as it is ($(cat "$stamp" 2>/dev/null || echo "made from an unknown state of the sources"))"
 elif [ ! -f dist/SHA256SUMS ] || [ "$(cat "$stamp" 2>/dev/null)" != "$source_state" ]; then
@@ -47,9 +47,9 @@ if scripts/install-dependencies.sh arm64; then
     cmake --build --preset arm64-module-tests
 fi
 
-# Wine and the manual's browser need a display: a virtual one when there is none.
-run=()
-[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1280x1024x24")
-
-cmake --preset release-tests
-"${run[@]}" ctest --preset release-tests "$@"
+# The release tests, a project of their own (tests/release), configured afresh (they build
+# nothing, and a folder of an earlier layout of the presets must not stand in the way); Wine and
+# the manual's browser need a display.
+cd tests/release
+cmake --preset release-tests --fresh
+../../scripts/with-display.sh ctest --preset release-tests "$@"

@@ -13,7 +13,6 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset linux-side
 
 # Wine needs a display for the editor's windows: a virtual one when there is none.
-run=()
-[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1920x1200x24")
+run=(scripts/with-display.sh)
 
 "${run[@]}" cmake --workflow --preset windows

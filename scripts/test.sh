@@ -10,8 +10,7 @@ export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 # The editor and hosting tests open windows: a virtual display when there is none, wide enough for
 # the window at content scale 2 (1480 x 660).
-run=()
-[ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1920x1200x24")
+run=(scripts/with-display.sh)
 
 if [ $# -eq 0 ]; then
     "${run[@]}" cmake --workflow --preset test

@@ -1,5 +1,5 @@
 ; The Windows installer of VORN Tevran Stereo. The release build makes it with Debian's NSIS
-; (cmake/MakeInstaller.cmake, target VornTevranStereo_Installer), as:
+; (cmake/scripts/MakeInstaller.cmake, target VornTevranStereo_Installer), as:
 ;
 ;   makensis -DVERSION=0.3.1 -DBUNDLE_DIR=".../VORN Tevran Stereo.vst3" -DLICENSE_FILE=.../LICENSE
 ;            -DOUTPUT_FILE=.../setup.exe packaging/windows/installer.nsi
@@ -25,13 +25,13 @@
 ;
 ; With -DSIGN_COMMAND=COMMAND, COMMAND is run on the uninstaller and on the installer as each is
 ; written, with the file's path as its last argument, and must sign it in place (the release build
-; passes cmake/Sign.cmake when the vendor's certificate is named).
+; passes cmake/scripts/Sign.cmake when the vendor's certificate is named).
 
 Target amd64-unicode
 
 !macro Require NAME
   !ifndef ${NAME}
-    !error "${NAME} must be defined on makensis's command line (see cmake/MakeInstaller.cmake)"
+    !error "${NAME} must be defined on makensis's command line (see cmake/scripts/MakeInstaller.cmake)"
   !endif
 !macroend
 !insertmacro Require VERSION

@@ -5,7 +5,7 @@ Takes the compile command that the build uses for one of the plug-in's own sourc
 build folder's compile_commands.json), and runs it on two copies of that source: the source as it
 is, which must compile, and the source with one line added that draws a warning, which must fail
 with that warning turned into an error. Third-party sources are compiled without warnings (see
-cmake/ThirdPartySources.cmake); this shows that ours were not silenced with them.
+cmake/modules/ThirdPartySources.cmake); this shows that ours were not silenced with them.
 
   warning_gate.py BUILD_DIR SOURCE_DIR
 """

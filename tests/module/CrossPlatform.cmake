@@ -4,16 +4,13 @@
 # The shipped modules are built from the same sources: their audio must be the same bit for bit,
 # and each must load the other's saved states to the same settings. The Linux side is the module
 # tests of an x86-64 Linux build of this checkout (VORN_LINUX_BUILD_DIR, by default build/, which
-# the scripts build first): they write the Linux module's renders, states and parameter listings
+# the scripts build first; CMakeLists.txt declares it): they write the Linux module's renders, states and parameter listings
 # into a folder, this module's cross-platform tests compare with them and leave this module's own
 # there, and the Linux module then loads those.
 #
 # vorn_add_cross_platform_tests (PLATFORM HOST_ROOT): PLATFORM is this module's name in the folder
 # (as ModuleTestSupport.h gives it), HOST_ROOT what this platform's programs put in front of the
 # build machine's paths (Wine's drive Z:, or nothing).
-
-set (VORN_LINUX_BUILD_DIR "${PROJECT_SOURCE_DIR}/build" CACHE PATH
-     "The x86-64 Linux build (with tests) whose module and factory presets this module is compared with")
 
 function (vorn_add_cross_platform_tests platform host_root)
     set (linux_module_tests "${VORN_LINUX_BUILD_DIR}/tests/vorn_module_tests")

@@ -3,9 +3,9 @@ and contents, and the small tools the tests use (running programs, comparing fol
 Windows programs' headers, Wine).
 
 The tests run one at a time through CTest (tests/release/CMakeLists.txt), which gives them their
-environment: DIST_DIR, VERSION, WORK, BUILT_LINUX_BUNDLE, BUILT_PRESETS, LINUX_MODULE_TESTS,
-WINDOWS_MODULE_TESTS, ARM64_MODULE_TESTS, ARM64_EMULATOR, EXPECT_ARM64, TEVRAN_RENDER,
-LINUX_VALIDATOR, WINDOWS_VALIDATOR, SOURCE_DIR.
+environment: DIST_DIR, VERSION, WORK, BUILT_LINUX_BUNDLE, BUILT_LINUX_ARTEFACTS,
+BUILT_WINDOWS_ARTEFACTS, BUILT_ARM64_ARTEFACTS, BUILT_PRESETS, LINUX_MODULE_TESTS,
+WINDOWS_MODULE_TESTS, ARM64_MODULE_TESTS, ARM64_EMULATOR, EXPECT_ARM64, TEVRAN_RENDER, SOURCE_DIR.
 
 Every artefact is unpacked once into $WORK/unpacked (test_release_folder.Unpacking, CTest's fixture
 "unpacked"), where the tests that read the artefacts' files find them.
@@ -25,6 +25,7 @@ DIST = Path(ENV.get("DIST_DIR", "dist"))
 VERSION = ENV.get("VERSION", "")
 WORK = Path(ENV.get("WORK", "work"))
 UNPACKED = WORK / "unpacked"
+SOURCE = Path(ENV.get("SOURCE_DIR", "."))
 
 NAME = "VORN Tevran Stereo"
 VENDOR = "VORN Audio Lab"

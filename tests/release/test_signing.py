@@ -16,9 +16,8 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from release_support import (DIST, NAME, SETUP, VST3_WINDOWS, WORK, ZIP, Wine, changed_copy, pe_signed, run)
+from release_support import (DIST, NAME, SETUP, SOURCE, VST3_WINDOWS, WORK, ZIP, Wine, changed_copy, pe_signed, run)
 
-SOURCE = Path(os.environ.get("SOURCE_DIR", "."))
 KEYS_LOCATION = WORK / "signing-keys-location"
 SIGNED = WORK / "signed-release"
 UNSIGNED = WORK / "unsigned-release"
@@ -38,8 +37,8 @@ def key_environment(folder, password=None):
 
 
 def needs_built_modules():
-    if not ((SOURCE / "build-release-linux").is_dir() and (SOURCE / "build-release-windows").is_dir()):
-        raise unittest.SkipTest("no modules in build-release-linux/ and build-release-windows/ to pack again (scripts/release.sh builds them)")
+    if not ((SOURCE / "build" / "CPackConfig.cmake").is_file() and (SOURCE / "build-windows" / "CPackConfig.cmake").is_file()):
+        raise unittest.SkipTest("no release builds in build/ and build-windows/ to pack again (scripts/release.sh makes them)")
 
 
 def repackage(into, log_name, **changes):
@@ -212,7 +211,7 @@ class UnsignedRelease(unittest.TestCase):
 
         # Packed again from the same modules and commit, every unsigned artefact is dist/'s, byte
         # for byte, when dist/ was made from those modules (unsigned) at this commit.
-        stamp = SOURCE / "build-release-linux" / "dist-source"
+        stamp = SOURCE / "build" / "dist-source"
         head = run("git", "-C", SOURCE, "rev-parse", "HEAD").strip()
         clean = run("git", "-C", SOURCE, "status", "--porcelain").strip() == ""
         if stamp.is_file() and stamp.read_text().strip() == head and clean and not (DIST / "SHA256SUMS.asc").exists():

@@ -1,11 +1,16 @@
 """The symbols archive: the symbol tables stripped from the three shipped modules, which each
-module names in its .gnu_debuglink, so that a debugger finds them."""
+module names in its .gnu_debuglink, so that a debugger finds them; and the shipped modules are
+the modules the platforms' build folders made and tested."""
 
+import os
 import re
 import tarfile
+import tempfile
 import unittest
+from pathlib import Path
 
-from release_support import LV2_MODULE, NAME, SYMBOLS, TAR_TOP, VST3_LINUX, dist, run, unpacked
+from release_support import (EXPECT_ARM64, LV2_MODULE, NAME, SOURCE, SYMBOLS, TAR_TOP, TAR_TOP_ARM64, VST3_LINUX,
+                             VST3_LINUX_ARM64, VST3_WINDOWS, dist, pe_signed, run, unpacked)
 
 
 def sections(path):
@@ -36,6 +41,47 @@ class SymbolsArchive(unittest.TestCase):
                 self.assertEqual(sorted(n for n in dynamic if not re.fullmatch(r"[0-9a-f]+|[A-Za-z]", n)), sorted(exports))
                 # GoogleTest, linked into a test program, leaves its name in the program's strings.
                 self.assertNotIn(b"gtest", module.read_bytes(), "no test code")
+
+
+
+def build_id(path):
+    found = re.search(r"Build ID: ([0-9a-f]+)", run("readelf", "-n", path))
+    return found.group(1) if found else None
+
+
+class ShippedModules(unittest.TestCase):
+    """Each shipped module is the one its platform's build folder made and ran its tests on."""
+
+    def check_build_ids(self, top, built, vst3):
+        for shipped, tested in ((unpacked(*top, vst3), Path(built) / "VST3" / vst3),
+                                (unpacked(*top, LV2_MODULE), Path(built) / "LV2" / LV2_MODULE)):
+            with self.subTest(str(shipped)):
+                self.assertTrue(tested.is_file(), "the tested module %s" % tested)
+                self.assertIsNotNone(build_id(shipped), "the shipped module carries a GNU build ID")
+                self.assertEqual(build_id(shipped), build_id(tested))
+
+    def test_the_linux_modules_are_the_tested_ones(self):
+        self.check_build_ids(("tar", TAR_TOP), os.environ["BUILT_LINUX_ARTEFACTS"], VST3_LINUX)
+
+    def test_the_arm64_modules_are_the_tested_ones(self):
+        if not EXPECT_ARM64:
+            self.skipTest("this release holds no arm64 artefacts (no arm64 cross-build on this machine)")
+        self.check_build_ids(("tar-arm64", TAR_TOP_ARM64), os.environ["BUILT_ARM64_ARTEFACTS"], VST3_LINUX_ARM64)
+
+    def test_the_windows_module_is_the_tested_one(self):
+        shipped = unpacked("zip", VST3_WINDOWS)
+        if pe_signed(shipped):
+            self.skipTest("the shipped module is signed, and a signature holds the time it was made")
+        tested = Path(os.environ["BUILT_WINDOWS_ARTEFACTS"]) / "VST3" / VST3_WINDOWS
+        self.assertTrue(tested.is_file(), "the tested module %s" % tested)
+        # The tested module through the same strip as the release's (cmake/scripts/ShipModules.cmake).
+        with tempfile.TemporaryDirectory() as scratch:
+            run("cmake", "-DOBJCOPY=x86_64-w64-mingw32-objcopy", "-DSTRIP=x86_64-w64-mingw32-strip", "-DHOW=--strip-all",
+                "-DSOURCE_DIR=" + os.environ["BUILT_WINDOWS_ARTEFACTS"], "-DSHIPPED_DIR=%s/shipped" % scratch,
+                "-DSYMBOLS_DIR=%s/symbols" % scratch, "-DBUNDLES=VST3/%s.vst3" % NAME, "-DMODULES=" + VST3_WINDOWS,
+                "-DSYMBOL_FILES=%s.vst3.debug" % NAME, "-DSIGN_SCRIPT=", "-P", SOURCE / "cmake" / "ShipModules.cmake")
+            stripped = Path(scratch) / "shipped" / VST3_WINDOWS
+            self.assertEqual(stripped.read_bytes(), shipped.read_bytes(), "the tested DLL, stripped, is the shipped DLL")
 
 
 if __name__ == "__main__":

@@ -1,16 +1,16 @@
-# The release made of a release build (configure presets release-linux and release-windows, with
-# VORN_RELEASE ON): the modules as they ship, their install rules, and CPack's configuration of
-# the artefacts. Included by the top-level CMakeLists.txt.
+# The release made from a platform's build folder (configure presets linux, windows and arm64, with
+# VORN_RELEASE ON): the tested modules as they ship, their install rules, and CPack's
+# configuration of the artefacts. Included by the top-level CMakeLists.txt.
 #
 #   target VornTevranStereo_Release   the modules stripped (their symbol tables kept apart) and, when
 #                                     the environment names the vendor's certificate, the Windows
-#                                     module signed (cmake/ShipModules.cmake); on x86-64 Linux the
+#                                     module signed (cmake/scripts/ShipModules.cmake); on x86-64 Linux the
 #                                     factory presets and the manual too; on Windows the installer
 #   cpack (package presets)           Linux: the .deb and the tarball; Windows: the zip and the
 #                                     symbols archive
 #
 # The Windows and the arm64 releases take the factory presets and the manual (and Windows the Linux
-# symbols) from the x86-64 Linux release build (VORN_RELEASE_LINUX_DIR), which is made first: they
+# symbols) from the x86-64 Linux build (VORN_LINUX_BUILD_DIR), whose release is made first: they
 # are the same files on every platform, and a cross-build cannot run its own module to write them.
 # Every archive carries the commit's time on every file when SOURCE_DATE_EPOCH is set
 # (scripts/release.sh sets it), so that packing the same modules again gives the same bytes.
@@ -40,7 +40,7 @@ if (WIN32)
     set (vorn_strip --strip-all)
     set (vorn_built_modules VornTevranStereo_VST3)
     # The Windows module is signed as it ships, when the vendor's certificate is named.
-    set (vorn_sign_script "${PROJECT_SOURCE_DIR}/cmake/Sign.cmake")
+    set (vorn_sign_script "${PROJECT_SOURCE_DIR}/cmake/scripts/Sign.cmake")
 else()
     # JUCE names the bundle's module folder after the processor, as VST3 hosts look for it.
     set (vorn_vst3_arch "${CMAKE_SYSTEM_PROCESSOR}-linux")
@@ -59,7 +59,7 @@ add_custom_target (VornTevranStereo_Shipped
             "-DSOURCE_DIR=${CMAKE_BINARY_DIR}/VornTevranStereo_artefacts/$<CONFIG>" "-DSHIPPED_DIR=${VORN_SHIPPED_DIR}"
             "-DSYMBOLS_DIR=${VORN_SYMBOLS_DIR}/${vorn_platform}" "-DBUNDLES=${vorn_bundles}" "-DMODULES=${vorn_modules}"
             "-DSYMBOL_FILES=${vorn_symbol_files}" "-DSIGN_SCRIPT=${vorn_sign_script}"
-            -P "${PROJECT_SOURCE_DIR}/cmake/ShipModules.cmake"
+            -P "${PROJECT_SOURCE_DIR}/cmake/scripts/ShipModules.cmake"
     DEPENDS ${vorn_built_modules}
     COMMENT "The modules as they ship: stripped, their symbols apart"
     VERBATIM)
@@ -88,18 +88,16 @@ set (CPACK_PACKAGE_VENDOR "${vorn_vendor}")
 set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set (CPACK_PACKAGE_CONTACT "VORN Audio Lab <releases@vorn-audio-lab.invalid>")
 set (CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
-set (CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackArtefacts.cmake")
+set (CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/scripts/CPackArtefacts.cmake")
 set (CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set (CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set (CPACK_VERBATIM_VARIABLES ON)
 set (VORN_RELEASE_BASE "${vorn_release_base}")
 
 if (CMAKE_CROSSCOMPILING)
-    set (VORN_RELEASE_LINUX_DIR "${PROJECT_SOURCE_DIR}/build-release-linux" CACHE PATH
-         "The x86-64 Linux release build whose factory presets and manual (and, for Windows, symbols) this release carries")
-    set (VORN_PRESETS_DIR "${VORN_RELEASE_LINUX_DIR}/presets")
-    set (VORN_MANUAL_FILES "${VORN_RELEASE_LINUX_DIR}/manual/VORN-Tevran-Stereo-Manual.html"
-                           "${VORN_RELEASE_LINUX_DIR}/manual/VORN-Tevran-Stereo-Manual.pdf")
+    set (VORN_PRESETS_DIR "${VORN_LINUX_BUILD_DIR}/presets")
+    set (VORN_MANUAL_FILES "${VORN_LINUX_BUILD_DIR}/manual/VORN-Tevran-Stereo-Manual.html"
+                           "${VORN_LINUX_BUILD_DIR}/manual/VORN-Tevran-Stereo-Manual.pdf")
 endif()
 
 if (NOT WIN32)
@@ -112,7 +110,7 @@ if (NOT WIN32)
         # native build puts its own into its bundle.
         add_custom_target (VornTevranStereo_ShippedLv2Presets
             COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=${VORN_SHIPPED_DIR}/${vorn_product}.lv2" "-DPRESETS=${VORN_PRESETS_DIR}/lv2"
-                    -P "${PROJECT_SOURCE_DIR}/cmake/InstallLv2Presets.cmake"
+                    -P "${PROJECT_SOURCE_DIR}/cmake/scripts/InstallLv2Presets.cmake"
             COMMENT "Putting the factory presets into the shipped LV2 bundle"
             VERBATIM)
         add_dependencies (VornTevranStereo_ShippedLv2Presets VornTevranStereo_Shipped)
@@ -191,18 +189,20 @@ else()
     install (FILES ${vorn_linux_manual} "${vorn_packaging_dir}/LICENSE.txt" DESTINATION . COMPONENT zip)
     install (FILES "${vorn_packaging_dir}/README-windows.txt" DESTINATION . RENAME README.txt COMPONENT zip)
 
-    install (DIRECTORY "${VORN_SYMBOLS_DIR}/windows" "${VORN_RELEASE_LINUX_DIR}/symbols/linux" DESTINATION . COMPONENT symbols
+    install (DIRECTORY "${VORN_SYMBOLS_DIR}/windows" "${VORN_LINUX_BUILD_DIR}/symbols/linux" DESTINATION . COMPONENT symbols
              ${vorn_install_permissions})
 
-    # The installer: the existing NSIS script, given what CMake knows (cmake/MakeInstaller.cmake).
-    find_program (VORN_MAKENSIS makensis REQUIRED)
+    # The installer: the existing NSIS script, given what CMake knows (cmake/scripts/MakeInstaller.cmake).
+    # Only the release needs NSIS: a build that makes none configures without it, and the
+    # installer's target says what is missing.
+    find_program (VORN_MAKENSIS makensis)
     set (VORN_INSTALLER "${CMAKE_BINARY_DIR}/packages/${vorn_release_base}-windows-x64-setup.exe")
     add_custom_target (VornTevranStereo_Installer
         COMMAND "${CMAKE_COMMAND}" "-DMAKENSIS=${VORN_MAKENSIS}" "-DVERSION=${PROJECT_VERSION}" "-DBUNDLE=${vst3}"
-                "-DPRESETS=${vorn_linux_presets}" "-DMANUAL_DIR=${VORN_RELEASE_LINUX_DIR}/manual" "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
+                "-DPRESETS=${vorn_linux_presets}" "-DMANUAL_DIR=${VORN_LINUX_BUILD_DIR}/manual" "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
                 "-DSCRIPT=${PROJECT_SOURCE_DIR}/packaging/windows/installer.nsi" "-DSTAGE=${vorn_packaging_dir}/installer"
-                "-DOUTPUT=${VORN_INSTALLER}" "-DSIGN_SCRIPT=${PROJECT_SOURCE_DIR}/cmake/Sign.cmake"
-                -P "${PROJECT_SOURCE_DIR}/cmake/MakeInstaller.cmake"
+                "-DOUTPUT=${VORN_INSTALLER}" "-DSIGN_SCRIPT=${PROJECT_SOURCE_DIR}/cmake/scripts/Sign.cmake"
+                -P "${PROJECT_SOURCE_DIR}/cmake/scripts/MakeInstaller.cmake"
         COMMENT "The Windows installer (NSIS)"
         VERBATIM)
     add_dependencies (VornTevranStereo_Installer VornTevranStereo_Shipped)

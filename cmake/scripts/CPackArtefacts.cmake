@@ -1,4 +1,4 @@
-# CPack's project configuration (CPACK_PROJECT_CONFIG_FILE, cmake/Packaging.cmake): read once for
+# CPack's project configuration (CPACK_PROJECT_CONFIG_FILE, cmake/modules/Packaging.cmake): read once for
 # each generator, it says which install components make which artefact, and where they go.
 #
 #   Linux    DEB  the package: component deb, below /usr

@@ -31,10 +31,10 @@ set (vorn_preset_outputs "${VORN_PRESETS_DIR}/written.stamp")
 if (TARGET VornTevranStereo_LV2)
     add_custom_command (OUTPUT "${VORN_PRESETS_DIR}/lv2-bundle.stamp"
         COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=${VORN_LV2_BUNDLE}" "-DPRESETS=${VORN_PRESETS_DIR}/lv2"
-                -P "${PROJECT_SOURCE_DIR}/cmake/InstallLv2Presets.cmake"
+                -P "${PROJECT_SOURCE_DIR}/cmake/scripts/InstallLv2Presets.cmake"
         COMMAND "${CMAKE_COMMAND}" -E touch "${VORN_PRESETS_DIR}/lv2-bundle.stamp"
         DEPENDS "${VORN_PRESETS_DIR}/written.stamp" VornTevranStereo_LV2 "$<TARGET_FILE:VornTevranStereo_LV2>"
-                "${PROJECT_SOURCE_DIR}/cmake/InstallLv2Presets.cmake"
+                "${PROJECT_SOURCE_DIR}/cmake/scripts/InstallLv2Presets.cmake"
         COMMENT "Putting the factory presets into the LV2 bundle"
         VERBATIM)
     list (APPEND vorn_preset_outputs "${VORN_PRESETS_DIR}/lv2-bundle.stamp")

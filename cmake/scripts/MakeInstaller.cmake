@@ -3,7 +3,7 @@
 #
 #   cmake -DMAKENSIS=... -DVERSION=... -DBUNDLE=shipped.vst3 -DPRESETS=folder -DMANUAL_DIR=folder
 #         -DLICENSE=... -DSCRIPT=installer.nsi -DSTAGE=folder -DOUTPUT=setup.exe -DSIGN_SCRIPT=...
-#         -P cmake/MakeInstaller.cmake
+#         -P cmake/scripts/MakeInstaller.cmake
 #
 # NSIS keeps each file's time with it: every file it takes in is staged with the commit's time
 # (SOURCE_DATE_EPOCH), so that the installer of the same modules is the same bytes (unless it is
@@ -17,6 +17,10 @@ foreach (setting MAKENSIS VERSION BUNDLE PRESETS MANUAL_DIR LICENSE SCRIPT STAGE
     endif()
 endforeach()
 
+if (NOT EXISTS "${MAKENSIS}")
+    message (FATAL_ERROR "MakeInstaller.cmake: NSIS's makensis is not installed (apt-get install -y nsis; scripts/release.sh installs it)")
+endif()
+
 get_filename_component (bundle_name "${BUNDLE}" NAME)
 file (REMOVE_RECURSE "${STAGE}")
 file (MAKE_DIRECTORY "${STAGE}/Presets" "${STAGE}/manual")
@@ -29,7 +33,7 @@ file (COPY "${LICENSE}" DESTINATION "${STAGE}")
 # The installer names each preset file, so that its uninstaller removes exactly those: NSIS macros
 # written from the files shipped. ($ is NSIS's variable sign, doubled to stand for itself.)
 file (GLOB staged_presets "${STAGE}/Presets/*.vstpreset")
-set (nsh "; Written by cmake/MakeInstaller.cmake from the factory preset files it ships.\n!macro InstallFactoryPresets\n  SetOutPath \"\${PRESETS_FOLDER}\"\n")
+set (nsh "; Written by cmake/scripts/MakeInstaller.cmake from the factory preset files it ships.\n!macro InstallFactoryPresets\n  SetOutPath \"\${PRESETS_FOLDER}\"\n")
 foreach (preset IN LISTS staged_presets)
     string (REPLACE "$" "$$" path "${preset}")
     string (APPEND nsh "  File \"${path}\"\n")

@@ -3,7 +3,7 @@
 # lists there. JUCE writes manifest.ttl afresh whenever the LV2 plug-in is linked; an earlier
 # copy of our entries is replaced, so that running this again changes nothing.
 #
-#   cmake -DBUNDLE=.../VORN\ Tevran\ Stereo.lv2 -DPRESETS=.../presets/lv2 -P cmake/InstallLv2Presets.cmake
+#   cmake -DBUNDLE=.../VORN\ Tevran\ Stereo.lv2 -DPRESETS=.../presets/lv2 -P cmake/scripts/InstallLv2Presets.cmake
 
 foreach (setting BUNDLE PRESETS)
     if (NOT ${setting})

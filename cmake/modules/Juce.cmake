@@ -38,7 +38,7 @@ set (VORN_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/V
 # compiles a copy of the wrapper in the build folder with the patch applied. A patch that no longer
 # applies stops the configure: the fix must never quietly disappear.
 function (vorn_patch_vst3_wrapper)
-    set (patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/patches/juce-${VORN_JUCE_VERSION}-vst3-wrapper.patch")
+    set (patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/juce-${VORN_JUCE_VERSION}-vst3-wrapper.patch")
     find_program (VORN_PATCH_PROGRAM patch REQUIRED)
 
     # The client file includes the wrapper from VST3/, which includes "../utility/..." headers: the

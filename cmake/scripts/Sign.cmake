@@ -1,13 +1,13 @@
 # Signs what the release ships with the vendor's keys, when the environment names them (cmake -P):
 #
-#   cmake -D KIND=authenticode -D FILE=program -P cmake/Sign.cmake
-#   cmake -D KIND=authenticode -P cmake/Sign.cmake -- program          (as makensis calls it)
+#   cmake -D KIND=authenticode -D FILE=program -P cmake/scripts/Sign.cmake
+#   cmake -D KIND=authenticode -P cmake/scripts/Sign.cmake -- program          (as makensis calls it)
 #       Authenticode (SHA-256) of a Windows program or module, in place, with Debian's
 #       osslsigncode: the Windows module before it is packed, the uninstaller and the installer as
 #       makensis writes them.
-#   cmake -D KIND=openpgp -D FILE=SHA256SUMS -P cmake/Sign.cmake
+#   cmake -D KIND=openpgp -D FILE=SHA256SUMS -P cmake/scripts/Sign.cmake
 #       FILE.asc beside FILE: the detached, ASCII-armoured OpenPGP signature, with gpg.
-#   cmake -D KIND=check -P cmake/Sign.cmake
+#   cmake -D KIND=check -P cmake/scripts/Sign.cmake
 #       checks the keys the environment names, before anything is built, so that a wrong name
 #       fails at once; prints which signatures the release will carry.
 #

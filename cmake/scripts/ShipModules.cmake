@@ -1,9 +1,9 @@
 # The modules as they ship, made from a release build's bundles (cmake -P, run by the target
-# VornTevranStereo_Shipped of cmake/Packaging.cmake):
+# VornTevranStereo_Shipped of cmake/modules/Packaging.cmake):
 #
 #   cmake -D OBJCOPY=... -D STRIP=... -D HOW=--strip-unneeded|--strip-all -D SOURCE_DIR=...
 #         -D SHIPPED_DIR=... -D SYMBOLS_DIR=... -D "BUNDLES=a.vst3;b.lv2" -D "MODULES=rel/path;..."
-#         -D "SYMBOL_FILES=name.debug|..." [-D SIGN_SCRIPT=cmake/Sign.cmake] -P ShipModules.cmake
+#         -D "SYMBOL_FILES=name.debug|..." [-D SIGN_SCRIPT=cmake/scripts/Sign.cmake] -P ShipModules.cmake
 #
 # Each bundle folder of SOURCE_DIR is copied into SHIPPED_DIR as it is; each module in it (MODULES,
 # paths below SHIPPED_DIR) then loses its symbol table and debug information, which go to the file
@@ -11,7 +11,7 @@
 # its .gnu_debuglink, where a debugger finds it. (A DLL's exports live in its export table, not in
 # symbols: --strip-all is what a PE file takes; --strip-unneeded would keep its symbol table
 # whole.) With SIGN_SCRIPT (Windows modules), and when the environment names the vendor's
-# Authenticode certificate, the modules are then signed with it (cmake/Sign.cmake), as they ship.
+# Authenticode certificate, the modules are then signed with it (cmake/scripts/Sign.cmake), as they ship.
 # (Lists are given with '|' between their items.)
 #
 # Folders come out 0755 and files 0644, whatever the builder's umask: what is installed from here

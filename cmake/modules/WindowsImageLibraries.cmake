@@ -1,10 +1,10 @@
 # The image libraries JUCE's graphics module links on Windows, built for the target from Debian's
 # own source packages: libjpeg-turbo (the libjpeg 6.2 API) and libpng1.6 (against the mingw-w64
 # zlib of libz-mingw-w64-dev). Debian's JUCE has its bundled copies of these codecs removed, so the
-# Windows module needs them built for the target. Included by cmake/WindowsModule.cmake.
+# Windows module needs them built for the target. Included by cmake/modules/WindowsModule.cmake.
 #
 # Each is an ExternalProject of this build: the source package is fetched and unpacked through an
-# apt configuration of its own (cmake/DebianSource.cmake; once for every build folder of this
+# apt configuration of its own (cmake/scripts/DebianSource.cmake; once for every build folder of this
 # checkout, in VORN_DEBIAN_SOURCES_DIR), built static with this build's toolchain, and installed
 # into this build folder. Sets VORN_WINDOWS_IMAGE_LIBRARIES (the libraries to link, in order) and
 # VORN_WINDOWS_IMAGE_INCLUDE_DIR.
@@ -29,7 +29,7 @@ function (vorn_debian_library name package library)
         SOURCE_DIR "${prefix}/work/${name}-source"
         INSTALL_DIR "${prefix}"
         DOWNLOAD_COMMAND "${CMAKE_COMMAND}" "-DPACKAGE=${package}" "-DSOURCES=${VORN_DEBIAN_SOURCES_DIR}"
-                         "-DDESTINATION=<SOURCE_DIR>" -P "${PROJECT_SOURCE_DIR}/cmake/DebianSource.cmake"
+                         "-DDESTINATION=<SOURCE_DIR>" -P "${PROJECT_SOURCE_DIR}/cmake/scripts/DebianSource.cmake"
         UPDATE_COMMAND ""
         CMAKE_ARGS ${common_arguments} ${ARGN}
         BUILD_BYPRODUCTS "${prefix}/lib/${library}"

@@ -21,7 +21,7 @@ set (VORN_CCACHE_SIZE "12G" CACHE STRING "The largest size of the compiler cache
 if (VORN_USE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUNCHER)
     find_program (VORN_CCACHE_PROGRAM ccache)
     if (VORN_CCACHE_PROGRAM)
-        get_filename_component (vorn_repository_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+        get_filename_component (vorn_repository_root "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
         # The launcher is one program, a script in the build folder that sets ccache's options.
         # The fuzzing build's coverage ignore list is named by an absolute path, which ccache does
         # not make relative: the option is left out of the hash (CMakeLists.txt puts the list's

@@ -1,8 +1,8 @@
 # Fetches a Debian source package and unpacks it, through an apt configuration of its own: the
 # machine's own apt configuration, its source lists and state stay as they are (cmake -P, the
-# download step of cmake/WindowsImageLibraries.cmake).
+# download step of cmake/modules/WindowsImageLibraries.cmake).
 #
-#   cmake -DPACKAGE=libpng1.6 -DSOURCES=folder -DDESTINATION=folder -P cmake/DebianSource.cmake
+#   cmake -DPACKAGE=libpng1.6 -DSOURCES=folder -DDESTINATION=folder -P cmake/scripts/DebianSource.cmake
 #
 # SOURCES keeps the private apt configuration (source entries for the archive and suites the
 # machine's own binary entries name, with their index files) and the unpacked packages, shared by

@@ -32,4 +32,4 @@ if (VORN_QEMU_AARCH64)
     set (CMAKE_CROSSCOMPILING_EMULATOR "${VORN_QEMU_AARCH64};-L;/")
 endif()
 
-include ("${CMAKE_CURRENT_LIST_DIR}/CompilerCache.cmake")
+include ("${CMAKE_CURRENT_LIST_DIR}/../modules/CompilerCache.cmake")

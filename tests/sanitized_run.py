@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Runs a test program of a sanitized build and fails on the reports that do not change its exit
+code: JUCE's assertions and leak reports, and the sanitizers' own (with halt_on_error they stop
+the program too). CTest runs every test of the sanitized builds through it (their programs'
+CROSSCOMPILING_EMULATOR, tests/CMakeLists.txt).
+
+  sanitized_run.py PROGRAM [ARGUMENTS...]
+
+JUCE's readers note damaged data in debug builds and go on safely: the XML reader asserts on names
+that are not XML names (it keeps them; the state drops them afterwards), and the VST3 wrapper's
+reader of its own trailer asserts on a damaged value tree or compressed number (it stops reading).
+The damaged-state tests and the fuzzers provoke those notes on purpose; they are the tolerated
+ones, named here and nowhere else.
+"""
+
+import re
+import subprocess
+import sys
+
+TOLERATED = re.compile(r"JUCE Assertion failure in juce_(XmlElement|ValueTree|InputStream)\.cpp")
+REPORTS = re.compile(r"JUCE Assertion failure|Leaked objects detected|runtime error:|WARNING: ThreadSanitizer|"
+                     r"ERROR: AddressSanitizer|ERROR: LeakSanitizer")
+
+
+def main():
+    process = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    reports = 0
+    for raw in process.stdout:
+        line = raw.decode("utf-8", "replace")
+        sys.stdout.write(line)
+        if REPORTS.search(line) and not TOLERATED.search(line):
+            reports += 1
+    status = process.wait()
+    sys.stdout.flush()
+    if reports:
+        print("*** %d sanitizer, assertion or leak report(s) above" % reports)
+        return status or 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
