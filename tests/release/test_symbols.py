@@ -79,7 +79,7 @@ class ShippedModules(unittest.TestCase):
             run("cmake", "-DOBJCOPY=x86_64-w64-mingw32-objcopy", "-DSTRIP=x86_64-w64-mingw32-strip", "-DHOW=--strip-all",
                 "-DSOURCE_DIR=" + os.environ["BUILT_WINDOWS_ARTEFACTS"], "-DSHIPPED_DIR=%s/shipped" % scratch,
                 "-DSYMBOLS_DIR=%s/symbols" % scratch, "-DBUNDLES=VST3/%s.vst3" % NAME, "-DMODULES=" + VST3_WINDOWS,
-                "-DSYMBOL_FILES=%s.vst3.debug" % NAME, "-DSIGN_SCRIPT=", "-P", SOURCE / "cmake" / "ShipModules.cmake")
+                "-DSYMBOL_FILES=%s.vst3.debug" % NAME, "-DSIGN_SCRIPT=", "-P", SOURCE / "cmake" / "scripts" / "ShipModules.cmake")
             stripped = Path(scratch) / "shipped" / VST3_WINDOWS
             self.assertEqual(stripped.read_bytes(), shipped.read_bytes(), "the tested DLL, stripped, is the shipped DLL")
 
