@@ -74,12 +74,16 @@ class ShippedModules(unittest.TestCase):
             self.skipTest("the shipped module is signed, and a signature holds the time it was made")
         tested = Path(os.environ["BUILT_WINDOWS_ARTEFACTS"]) / "VST3" / VST3_WINDOWS
         self.assertTrue(tested.is_file(), "the tested module %s" % tested)
-        # The tested module through the same strip as the release's (cmake/scripts/ShipModules.cmake).
+        # The tested module through the same strip as the release's (cmake/scripts/ShipModules.cmake),
+        # at the same time: the strip stamps a PE file with SOURCE_DATE_EPOCH, which the release
+        # sets to its commit's time.
+        epoch = run("git", "-C", SOURCE, "log", "-1", "--format=%ct").strip()
         with tempfile.TemporaryDirectory() as scratch:
             run("cmake", "-DOBJCOPY=x86_64-w64-mingw32-objcopy", "-DSTRIP=x86_64-w64-mingw32-strip", "-DHOW=--strip-all",
                 "-DSOURCE_DIR=" + os.environ["BUILT_WINDOWS_ARTEFACTS"], "-DSHIPPED_DIR=%s/shipped" % scratch,
                 "-DSYMBOLS_DIR=%s/symbols" % scratch, "-DBUNDLES=VST3/%s.vst3" % NAME, "-DMODULES=" + VST3_WINDOWS,
-                "-DSYMBOL_FILES=%s.vst3.debug" % NAME, "-DSIGN_SCRIPT=", "-P", SOURCE / "cmake" / "scripts" / "ShipModules.cmake")
+                "-DSYMBOL_FILES=%s.vst3.debug" % NAME, "-DSIGN_SCRIPT=", "-P", SOURCE / "cmake" / "scripts" / "ShipModules.cmake",
+                env=dict(os.environ, SOURCE_DATE_EPOCH=epoch))
             stripped = Path(scratch) / "shipped" / VST3_WINDOWS
             self.assertEqual(stripped.read_bytes(), shipped.read_bytes(), "the tested DLL, stripped, is the shipped DLL")
 
