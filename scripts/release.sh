@@ -71,6 +71,7 @@ if [ -d "$output" ] && [ -n "$(find "$output" -mindepth 1 -maxdepth 1 ! -name 'V
 fi
 
 scripts/install-dependencies.sh build test display windows manual release
+scripts/forget-stale-folders.sh
 # Each platform: its workflow preset, build folder and package preset.
 platforms=(linux windows)
 folders=(build build-windows)

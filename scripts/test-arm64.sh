@@ -11,6 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh build test display
+scripts/forget-stale-folders.sh
 if ! scripts/install-dependencies.sh arm64; then
     echo "test-arm64.sh: SKIPPED: this machine cannot install the arm64 cross toolchain, libraries or qemu-user (apt's message above)"
     exit 0

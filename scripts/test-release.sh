@@ -22,6 +22,7 @@ if [ "${1:-}" = --existing-dist ]; then
 fi
 
 scripts/install-dependencies.sh build test display windows release release-test
+scripts/forget-stale-folders.sh
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 source_state="$(git rev-parse HEAD)$([ -z "$(git status --porcelain)" ] || echo "+uncommitted")"

@@ -1,14 +1,12 @@
 # Every compile of the project goes through Debian's ccache when it is installed
 # (scripts/install-dependencies.sh installs it): the plug-in's builds, the Windows and arm64
-# cross-builds and the Windows build's libraries, the sanitizer builds, the release's clean builds
-# and the host tools. A build with the same sources and flags as an earlier one (the
-# release's against the test builds, a second CI run) takes its objects from the cache instead of
-# compiling them again.
+# cross-builds and the Windows build's libraries, the sanitizer builds and the host tools. A build
+# with the same sources and flags as an earlier one (a second CI run, another clone) takes its
+# objects from the cache instead of compiling them again.
 #
 # The cache lives outside the repository, in ccache's own folder (~/.cache/ccache, or CCACHE_DIR),
 # and is kept below VORN_CCACHE_SIZE. Paths inside the repository are hashed relative to the build
-# folder, so that build folders side by side (build/, build-release-linux/, ...) and clones in other
-# places share their objects. To build without it: CCACHE_DISABLE=1 in the environment (every
+# folder, so that build folders side by side and clones in other places share their objects. To build without it: CCACHE_DISABLE=1 in the environment (every
 # script passes it on), or -DVORN_USE_CCACHE=OFF when configuring by hand.
 #
 # Included by the top-level CMakeLists.txt and the toolchain files of the cross-builds.

@@ -14,7 +14,6 @@
 include_guard (GLOBAL)
 
 set (VORN_JUCE_VERSION 7.0.5)
-set (vorn_juce_install "apt-get install -y juce-modules-source")
 
 # The package lives under the build machine's multiarch folder (/usr/lib/x86_64-linux-gnu/cmake),
 # which a cross-build does not search by itself (nor inside its find root): name it.
@@ -26,7 +25,7 @@ if (NOT JUCE_FOUND)
         list (JOIN JUCE_CONSIDERED_VERSIONS ", " vorn_found_versions)
         message (FATAL_ERROR " This build needs JUCE ${VORN_JUCE_VERSION} (Debian's juce-modules-source); found JUCE ${vorn_found_versions} (${JUCE_CONSIDERED_CONFIGS})")
     endif()
-    message (FATAL_ERROR " This build needs JUCE ${VORN_JUCE_VERSION}, Debian's package juce-modules-source: ${vorn_juce_install}")
+    message (FATAL_ERROR " This build needs JUCE ${VORN_JUCE_VERSION}, Debian's package juce-modules-source: apt-get install -y juce-modules-source")
 endif()
 message (STATUS "Building against JUCE ${JUCE_VERSION} from ${JUCE_MODULES_DIR}")
 

@@ -26,29 +26,9 @@ namespace
         vorn::modulehost::Module module { paths().module };
         Instance instance { module };
 
-        bool arrange (int inputChannels)
-        {
-            Vst::SpeakerArrangement in = inputChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
-            Vst::SpeakerArrangement out = Vst::SpeakerArr::kStereo;
-            return instance.processor->setBusArrangements (&in, 1, &out, 1) == kResultTrue;
-        }
-
-        /** setupProcessing, setActive and setProcessing, as a host starts playback. */
-        bool start (double rate, int maxBlock)
-        {
-            Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, rate };
-            return instance.component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
-                && instance.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk
-                && instance.processor->setupProcessing (setup) == kResultOk
-                && instance.component->setActive (true) == kResultOk
-                && instance.processor->setProcessing (true) == kResultOk;
-        }
-
-        void stop()
-        {
-            instance.processor->setProcessing (false);
-            instance.component->setActive (false);
-        }
+        bool arrange (int inputChannels) { return instance.arrange (inputChannels); }
+        bool start (double rate, int maxBlock) { return instance.start (rate, maxBlock, Vst::kRealtime); }
+        void stop() { instance.stop(); }
 
         /** One process call on `count` samples of stereo input from `input` (left, then right,
             each `stride` samples long) at `offset`, into `output` likewise. */

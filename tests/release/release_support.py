@@ -3,7 +3,7 @@ and contents, and the small tools the tests use (running programs, comparing fol
 Windows programs' headers, Wine).
 
 The tests run one at a time through CTest (tests/release/CMakeLists.txt), which gives them their
-environment: DIST_DIR, VERSION, WORK, BUILT_LINUX_BUNDLE, BUILT_LINUX_ARTEFACTS,
+environment: DIST_DIR, VERSION, WORK, BUILT_LINUX_ARTEFACTS,
 BUILT_WINDOWS_ARTEFACTS, BUILT_ARM64_ARTEFACTS, BUILT_PRESETS, LINUX_MODULE_TESTS,
 WINDOWS_MODULE_TESTS, ARM64_MODULE_TESTS, ARM64_EMULATOR, EXPECT_ARM64, TEVRAN_RENDER, SOURCE_DIR.
 

@@ -117,7 +117,7 @@ class DebianPackage(unittest.TestCase, DescriptionChecks):
         self.only_our_installation()
         renders = WORK / "renders"
         renders.mkdir(parents=True, exist_ok=True)
-        built_vst3 = Path(os.environ["BUILT_LINUX_BUNDLE"])
+        built_vst3 = Path(os.environ["BUILT_LINUX_ARTEFACTS"]) / "VST3" / (NAME + ".vst3")
         built_lv2 = built_vst3.parent.parent / "LV2" / (NAME + ".lv2")
         # The demo signal with settings away from the defaults, through both circuits' paths.
         settings = ["--set", "low=3", "--set", "high=8", "--set", "headroom=on", "--set", "gain=7", "--bits", "32"]

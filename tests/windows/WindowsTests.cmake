@@ -8,8 +8,6 @@ vorn_add_cross_platform_tests (windows "Z:")
 # The module file itself, read without running it.
 find_program (VORN_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 find_program (VORN_WRESTOOL wrestool REQUIRED)
-# Debian's Python, which scripts/install-dependencies.sh installs, before any other on the PATH.
-find_program (VORN_PYTHON python3 HINTS /usr/bin REQUIRED)
 foreach (check exports imports version_resource)
     add_test (NAME windows.module_file.${check}
         COMMAND "${VORN_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/check_module_file.py" "$<TARGET_FILE:VornTevranStereo_VST3>" -k ${check})

@@ -198,6 +198,29 @@ Vst::ParamID Instance::bypassParameter()
     return (Vst::ParamID) -1;
 }
 
+bool Instance::arrange (int inputChannels)
+{
+    Vst::SpeakerArrangement in = inputChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+    Vst::SpeakerArrangement out = Vst::SpeakerArr::kStereo;
+    return processor->setBusArrangements (&in, 1, &out, 1) == kResultTrue;
+}
+
+bool Instance::start (double sampleRate, int maxBlockSize, int32 processMode)
+{
+    Vst::ProcessSetup setup { processMode, Vst::kSample32, maxBlockSize, sampleRate };
+    return component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
+        && component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk
+        && processor->setupProcessing (setup) == kResultOk
+        && component->setActive (true) == kResultOk
+        && processor->setProcessing (true) == kResultOk;
+}
+
+void Instance::stop()
+{
+    processor->setProcessing (false);
+    component->setActive (false);
+}
+
 tresult Instance::process (float** inputs, int inputChannels, float** outputs, int count, Vst::IParameterChanges* changes,
                            int32 processMode, uint64 inputSilence, uint64* outputSilence)
 {
@@ -229,20 +252,9 @@ std::vector<float> Instance::render (const Setup& setup, const std::vector<float
     latency = -1;
     const int numSamples = (int) input.size() / setup.inputChannels;
 
-    Vst::SpeakerArrangement inputArrangement = setup.inputChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
-    Vst::SpeakerArrangement outputArrangement = Vst::SpeakerArr::kStereo;
-    if (processor->setBusArrangements (&inputArrangement, 1, &outputArrangement, 1) != kResultTrue)
+    if (! arrange (setup.inputChannels) || ! start (setup.sampleRate, setup.blockSize, Vst::kOffline))
         return {};
-
-    component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-    component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-
-    Vst::ProcessSetup processSetup { Vst::kOffline, Vst::kSample32, setup.blockSize, setup.sampleRate };
-    if (processor->setupProcessing (processSetup) != kResultOk || component->setActive (true) != kResultOk)
-        return {};
-
     latency = (int) processor->getLatencySamples();
-    processor->setProcessing (true);
 
     const auto bypassId = bypassParameter();
     std::vector<float> output ((size_t) numSamples * 2, 0.0f);
@@ -273,8 +285,7 @@ std::vector<float> Instance::render (const Setup& setup, const std::vector<float
             std::memcpy (output.data() + (size_t) c * (size_t) numSamples + (size_t) start, outputChannels[c], (size_t) count * sizeof (float));
     }
 
-    processor->setProcessing (false);
-    component->setActive (false);
+    stop();
     return output;
 }
 

@@ -170,6 +170,16 @@ public:
         bool bypassed = false;
     };
 
+    /** Arranges the buses (mono or stereo in, stereo out), as a host does before it starts. */
+    bool arrange (int inputChannels);
+
+    /** Switches the buses on, sets the processing up for 32-bit audio at this rate and largest
+        block size, activates the component and starts processing, as a host starts playback. */
+    bool start (double sampleRate, int maxBlockSize, Steinberg::int32 processMode);
+
+    /** Stops processing and deactivates the component, as a host stops playback. */
+    void stop();
+
     /** One process call on 32-bit audio, as a host makes it: `count` samples from the input
         channels into the two output channels, with the changes given (or none). The input bus
         carries the silence flags given; the output bus's come back in outputSilence. */
