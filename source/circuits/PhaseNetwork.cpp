@@ -1,6 +1,5 @@
 #include "circuits/PhaseNetwork.h"
 
-#include "circuits/SoftLimit.h"
 #include "dsp/AudioPieces.h"
 #include "dsp/ExactComparison.h"
 
@@ -37,6 +36,16 @@ void PhaseNetworkState::setRcCoefficients (double low, double high) noexcept
 }
 
 //==================================================================================================
+const NetworkStageKernel& networkStagesFor (HalfBandOversampler::Kernel kernel) noexcept
+{
+    using Kernel = HalfBandOversampler::Kernel;
+    const NetworkStageKernel* wider = kernel == Kernel::avx512 ? avx512NetworkStages()
+                                    : kernel == Kernel::avx2   ? avx2NetworkStages()
+                                                               : nullptr;
+    return wider != nullptr ? *wider : *vector128NetworkStages();
+}
+
+//==================================================================================================
 void PhaseNetwork::prepare (const CircuitSetup& setup, const Controls& controls)
 {
     // Ramp lengths of the glides, in seconds at the host rate.
@@ -47,7 +56,11 @@ void PhaseNetwork::prepare (const CircuitSetup& setup, const Controls& controls)
     maxBlockSize = std::max (setup.maxBlockSize, 1);
 
     kernelInput.setSize (2, maxBlockSize);
-    hostSampleControls.resize ((size_t) maxBlockSize);
+
+    for (auto* perHostSample : { &gainFactors, &separationFactors })
+        perHostSample->resize ((size_t) maxBlockSize);
+    for (auto* perHostSample : { &headroomBlends, &monoGains, &lowCoefficients, &highCoefficients })
+        perHostSample->resize ((size_t) maxBlockSize);
 
     oversampler.prepare (maxBlockSize);
 
@@ -57,7 +70,6 @@ void PhaseNetwork::prepare (const CircuitSetup& setup, const Controls& controls)
     const float oversamplerLatency = oversampler.getLatencyInSamples();
     const int latency = getLatencySamples();
     subSampleDelayLength = juce::roundToInt (((float) latency - oversamplerLatency) * (float) oversamplingFactor);
-    subSampleDelayPos = 0;
     directPath.prepare (1, latency);
 
     headroomSmoothed.reset (sampleRate, headroomGlideSeconds);
@@ -153,17 +165,14 @@ void PhaseNetwork::passSilence (int numSamples) noexcept
     if (numSamples > 0)
         followRcKnobs (lowSmoothed.getCurrentValue(), highSmoothed.getCurrentValue());
 
+    // The sub-sample delay holds only zeros at rest: it needs no moving on.
     directPath.skipSilence (numSamples);
-
-    if (subSampleDelayLength > 0)
-        subSampleDelayPos = (int) ((subSampleDelayPos + (long long) oversamplingFactor * numSamples) % subSampleDelayLength);
 }
 
 void PhaseNetwork::processPiece (float* left, float* right, int count, const SampleGains& mono) noexcept
 {
     float* sideDrive = kernelInput.getWritePointer (0);
     float* midIn = kernelInput.getWritePointer (1);
-    HostSampleControls* controls = hostSampleControls.data();
 
     // Host-rate pass: every glide takes its step; the gained mid takes the direct path; the side
     // drive and the mid go up to the oversampled rate.
@@ -182,8 +191,12 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
 
         followRcKnobs (lowSmoothed.getNextValue(), highSmoothed.getNextValue());
 
-        controls[j] = { (float) gain, (float) separation, headroomSmoothed.getNextValue(), mono[j],
-                        network.lowCoefficient, network.highCoefficient };
+        gainFactors[(size_t) j] = (float) gain;
+        separationFactors[(size_t) j] = (float) separation;
+        headroomBlends[(size_t) j] = headroomSmoothed.getNextValue();
+        monoGains[(size_t) j] = mono[j];
+        lowCoefficients[(size_t) j] = network.lowCoefficient;
+        highCoefficients[(size_t) j] = network.highCoefficient;
     }
 
     oversampler.processUp (kernelInput.getArrayOfReadPointers(), count);
@@ -193,7 +206,15 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
     for (int start = 0; start < count; start += networkRun)
     {
         const int run = std::min (networkRun, count - start);
-        runNetwork (sideUp + oversamplingFactor * start, midUp + oversamplingFactor * start, controls + start, run);
+        const StageControls controls { gainFactors.data() + start, separationFactors.data() + start,
+                                       headroomBlends.data() + start, monoGains.data() + start };
+        float* side = sideUp + oversamplingFactor * start;
+        float* mid = midUp + oversamplingFactor * start;
+
+        stages->beforeRecursion (controls, mid, side, runMid, runMidCorrection, runDrive, run);
+        recurse (runDrive, lowCoefficients.data() + start, highCoefficients.data() + start, run);
+        stages->afterRecursion (controls, runHighHighPass, runLowAllPass, runMid, runMidCorrection, side, mid, run);
+        delayBySubSamples (side, mid, oversamplingFactor * run);
     }
 
     oversampler.processDown (kernelInput.getArrayOfWritePointers(), count);
@@ -210,112 +231,60 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
     }
 }
 
-void PhaseNetwork::runNetwork (float* side, float* mid, const HostSampleControls* controls, int numHostSamples) noexcept
+void PhaseNetwork::recurse (const double* drive, const double* lowCoefficient, const double* highCoefficient, int numHostSamples) noexcept
 {
     // The fixed second-order stage: band-pass against direct signal, an all-pass-like stage with
     // a gain near 0.665 whose phase turns from +180 degrees at DC to -180 degrees.
     constexpr double bandPassWeight = 1.8182979810886786;
     constexpr double directWeight = 0.6644518272425249;
 
-    // The output stage of the side: gain 1.5 at DC, about 1.498 at high frequencies.
-    constexpr double sideHighPassWeight = 6.016666666666667;
-    constexpr double sideDirectWeight = 3.01;
-    constexpr double sideDivisor = 2.006666666666667;
-
     constexpr int n = oversamplingFactor;
 
-    // Before the recursion: the input and gain stages' limiters, whose corrections are blended in
-    // by the headroom, so that headroom off leaves the circuit exactly linear; and the drive of
-    // the phase network.
-    for (int j = 0; j < numHostSamples; ++j)
-    {
-        const auto& c = controls[j];
-        const double gain = c.gain;
-        const double separation = c.separation;
-
-        for (int k = n * j; k < n * (j + 1); ++k)
-        {
-            const double x = mid[k];
-            const double linear = x * gain;
-            const double midCorrection = (softLimit (softLimit (x, headroom::inputStageLevel) * gain, headroom::gainStageLevel) - linear) * c.headroom;
-
-            runMid[k] = linear + midCorrection;
-            runMidCorrection[k] = midCorrection;
-            runDrive[k] = (side[k] + midCorrection * separation) * c.mono;
-        }
-    }
-
-    // The recursion: band-pass, fixed stage, the two RC all-pass stages, and the side they make.
-    {
-        PhaseNetworkState state = network;
-
-        for (int j = 0; j < numHostSamples; ++j)
-        {
-            const double lowCoefficient = controls[j].lowCoefficient;
-            const double highCoefficient = controls[j].highCoefficient;
-
-            for (int k = n * j; k < n * (j + 1); ++k)
-            {
-                const double drive = runDrive[k];
-                const double bandPassed = state.processBandPass (drive);
-                const double fixedStage = bandPassed * bandPassWeight - drive * directWeight;
-
-                const double lowHighPass = onePoleHighPass (fixedStage, lowCoefficient, state.lowStageState);
-                const double lowAllPass = 2.0 * lowHighPass - fixedStage;
-
-                const double highHighPass = onePoleHighPass (lowAllPass, highCoefficient, state.highStageState);
-                runSide[k] = (highHighPass * sideHighPassWeight - lowAllPass * sideDirectWeight) / sideDivisor;
-            }
-        }
-
-        network.bandS1 = state.bandS1;
-        network.bandS2 = state.bandS2;
-        network.lowStageState = state.lowStageState;
-        network.highStageState = state.highStageState;
-    }
-
-    // After the recursion: the output limiters, then the side output and the mid correction,
-    // held back by the sub-sample delay, in place of the signals that went up.
-    float delayedSide[n], delayedMid[n];
-    std::copy (subSampleDelay[1], subSampleDelay[1] + n, delayedSide);
-    std::copy (subSampleDelay[0], subSampleDelay[0] + n, delayedMid);
-    int delayPos = subSampleDelayPos;
-    const int delayLength = subSampleDelayLength;
+    // Band-pass, fixed stage and the two RC all-pass stages; the side is made from the last
+    // stage's high-pass and its input after the recursion.
+    PhaseNetworkState state = network;
 
     for (int j = 0; j < numHostSamples; ++j)
     {
-        const double h = controls[j].headroom;
+        const double low = lowCoefficient[j];
+        const double high = highCoefficient[j];
 
         for (int k = n * j; k < n * (j + 1); ++k)
         {
-            const double s = runSide[k];
-            const double m = runMid[k];
+            const double x = drive[k];
+            const double bandPassed = state.processBandPass (x);
+            const double fixedStage = bandPassed * bandPassWeight - x * directWeight;
 
-            const double rightRaw = m - s;
-            const double rightCorrection = (softLimit (rightRaw, headroom::outputLevel) - rightRaw) * h;
-            const double leftRaw = s + m - rightCorrection;
-            const double leftCorrection = (softLimit (leftRaw, headroom::outputLevel) - leftRaw) * h * 0.5;
+            const double lowHighPass = onePoleHighPass (fixedStage, low, state.lowStageState);
+            const double lowAllPass = 2.0 * lowHighPass - fixedStage;
 
-            auto sideOut = (float) (s - rightCorrection + leftCorrection);
-            auto midCorrectionOut = (float) (leftCorrection + runMidCorrection[k]);
-
-            if (delayLength > 0)
-            {
-                std::swap (sideOut, delayedSide[delayPos]);
-                std::swap (midCorrectionOut, delayedMid[delayPos]);
-
-                if (++delayPos == delayLength)
-                    delayPos = 0;
-            }
-
-            side[k] = sideOut;
-            mid[k] = midCorrectionOut;
+            runHighHighPass[k] = onePoleHighPass (lowAllPass, high, state.highStageState);
+            runLowAllPass[k] = lowAllPass;
         }
     }
 
-    std::copy (delayedSide, delayedSide + n, subSampleDelay[1]);
-    std::copy (delayedMid, delayedMid + n, subSampleDelay[0]);
-    subSampleDelayPos = delayPos;
+    network.bandS1 = state.bandS1;
+    network.bandS2 = state.bandS2;
+    network.lowStageState = state.lowStageState;
+    network.highStageState = state.highStageState;
+}
+
+void PhaseNetwork::delayBySubSamples (float* side, float* mid, int numSamples) noexcept
+{
+    const int length = subSampleDelayLength;
+    if (length == 0)
+        return;
+
+    // Each row moves on by `length` samples: the held samples come out first, the run's last
+    // ones are held for the next.
+    for (auto [row, held] : { std::pair { side, subSampleDelay[1] }, std::pair { mid, subSampleDelay[0] } })
+    {
+        float last[oversamplingFactor];
+        std::copy (row + numSamples - length, row + numSamples, last);
+        std::copy_backward (row, row + numSamples - length, row + numSamples);
+        std::copy (held, held + length, row);
+        std::copy (last, last + length, held);
+    }
 }
 
 } // namespace vorn

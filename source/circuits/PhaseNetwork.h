@@ -1,6 +1,7 @@
 #pragma once
 
 #include "circuits/CircuitSetup.h"
+#include "circuits/NetworkStages.h"
 #include "circuits/PhaseNetworkState.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/LatencyDelay.h"
@@ -13,6 +14,11 @@
 
 namespace vorn
 {
+
+/** The network's stages for the instruction set of an oversampler kernel: the network computes
+    with the width its oversampler was given, so the processor's choice, or a test's, holds for
+    both. */
+const NetworkStageKernel& networkStagesFor (HalfBandOversampler::Kernel) noexcept;
 
 /** The 245F phase network: the circuit every new instance runs.
 
@@ -87,24 +93,12 @@ public:
     static constexpr int oversamplingFactor = HalfBandOversampler::factor;
 
 private:
-    /** What holds for the four oversampled samples of one host sample. */
-    struct HostSampleControls
-    {
-        // The network sees the gain and separation factors in single precision. They are kept as
-        // floats: GCC 12's vectoriser has been seen to drop a double's round trip through float.
-        float gain;
-        float separation;
-        double headroom;          // 0 linear ... 1 fully limited
-        double mono;              // 1 stereo ... 0 mono
-        double lowCoefficient;    // the RC stages' coefficients
-        double highCoefficient;
-    };
-
     bool holdsOnlyZeros() const noexcept;
     void followRcKnobs (double low, double high) noexcept;
     void passSilence (int numSamples) noexcept;
     void processPiece (float* left, float* right, int count, const SampleGains& mono) noexcept;
-    void runNetwork (float* side, float* mid, const HostSampleControls* controls, int numHostSamples) noexcept;
+    void recurse (const double* drive, const double* lowCoefficient, const double* highCoefficient, int numHostSamples) noexcept;
+    void delayBySubSamples (float* side, float* mid, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
     int maxBlockSize = 1;
@@ -119,8 +113,11 @@ private:
     double lastLow = -1.0;
     double lastHigh = -1.0;
 
-    // The controls of each host sample of a piece.
-    std::vector<HostSampleControls> hostSampleControls;
+    // The controls of each host sample of a piece, one array for each. The network sees the gain
+    // and separation factors in single precision. They are kept as floats: GCC 12's vectoriser has
+    // been seen to drop a double's round trip through float.
+    std::vector<float> gainFactors, separationFactors;
+    std::vector<double> headroomBlends, monoGains, lowCoefficients, highCoefficients;
 
     // The pair of signals that crosses the oversampler: side drive and mid going up, side output
     // and mid correction coming down.
@@ -130,21 +127,24 @@ private:
     // bit for bit, with its fractional latency.
     HalfBandOversampler oversampler;
 
+    // The stages before and after the recursion, computed with the instruction set of the
+    // oversampler's kernel.
+    const NetworkStageKernel* stages = &networkStagesFor (oversampler.getKernel());
+
     // The network works through the oversampled block in runs of this many host samples, in
-    // three passes over each run: the input and gain limiters with the drive, then the recursion
-    // with the side it makes, then the output limiters. The recursion is what bounds the speed;
-    // alone in its loop, nothing else waits on it. These hold a run's signals in between.
+    // three passes over each run: the stage before the recursion, the recursion, and the stage
+    // after it. The recursion is what bounds the speed; alone in its loop, nothing else waits on
+    // it. These hold a run's signals in between.
     static constexpr int networkRun = 64;
     static constexpr int networkRunOversampled = networkRun * oversamplingFactor;
-    double runMid[networkRunOversampled], runMidCorrection[networkRunOversampled];
-    double runDrive[networkRunOversampled], runSide[networkRunOversampled];
+    double runMid[networkRunOversampled], runMidCorrection[networkRunOversampled], runDrive[networkRunOversampled];
+    double runHighHighPass[networkRunOversampled], runLowAllPass[networkRunOversampled];
 
     // The oversampler leaves half a host sample of fractional latency; these slots, at the
-    // oversampled rate, make it up to a whole host sample. Row 0 carries the mid correction,
-    // row 1 the side output.
+    // oversampled rate, make it up to a whole host sample: the last outputs of the run before,
+    // oldest first. Row 0 carries the mid correction, row 1 the side output.
     float subSampleDelay[2][oversamplingFactor] {};
     int subSampleDelayLength = 0;
-    int subSampleDelayPos = 0;
 
     // Holds the linear gained mid, which bypasses the oversampler, to the oversampled path's
     // latency.
