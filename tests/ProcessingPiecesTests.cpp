@@ -73,6 +73,56 @@ TEST (LatencyDelay, GivesBackEachRowExactlyTheLatencyLater)
     }
 }
 
+TEST (LatencyDelay, ABlockInPlaceIsASampleAtATime)
+{
+    // Blocks shorter than, as long as and longer than the latency, empty and single ones, with
+    // silence among them: the samples, whether the line is silent, and every later sample are
+    // those of one writeAndRead() and advance() per sample.
+    for (int latency : { 0, 1, 60 })
+    {
+        SCOPED_TRACE (latency);
+        LatencyDelay blockwise, samplewise;
+        blockwise.prepare (1, latency);
+        samplewise.prepare (1, latency);
+
+        std::mt19937 random (3);
+        std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+        int n = 0;
+
+        for (int length : { 7, 0, 1, 60, 61, 59, 200, 3, 512, 60, 1, 1, 130 })
+        {
+            SCOPED_TRACE (length);
+            const bool silent = length == 60 && n % 2 == 1;
+            std::vector<float> block ((size_t) length);
+            for (auto& value : block)
+                value = silent ? 0.0f : sample (random);
+
+            std::vector<float> expected (block);
+            for (auto& value : expected)
+            {
+                value = samplewise.writeAndRead (0, value);
+                samplewise.advance();
+            }
+
+            blockwise.delayInPlace (block.data(), length);
+            EXPECT_EQ (block, expected);
+            EXPECT_EQ (blockwise.isSilent(), samplewise.isSilent());
+            ++n;
+        }
+
+        // Silence until both lines are empty: they say so at the same sample.
+        for (int i = 0; i <= latency + 1; ++i)
+        {
+            float value = 0.0f;
+            blockwise.delayInPlace (&value, 1);
+            EXPECT_EQ (value, samplewise.writeAndRead (0, 0.0f));
+            samplewise.advance();
+            EXPECT_EQ (blockwise.isSilent(), samplewise.isSilent()) << i;
+        }
+        EXPECT_TRUE (blockwise.isSilent());
+    }
+}
+
 TEST (BypassDelay, RecordingAndExchangeRules)
 {
     constexpr int latency = 60;

@@ -1,5 +1,7 @@
 #include "circuits/LegacyNetwork.h"
 
+#include "dsp/ExactComparison.h"
+
 #include <cmath>
 
 namespace vorn
@@ -42,6 +44,7 @@ void LegacyNetwork::restart() noexcept
     outputDelay.clear();
     rangeSection = {};
     upperSection = {};
+    coefficientsRangeHz = -1.0;
     refreshCounter = 0;
     silence.restart();
 }
@@ -53,6 +56,12 @@ bool LegacyNetwork::holdsOnlyZeros() const noexcept
 
 void LegacyNetwork::updateCoefficients (double rangeHz) noexcept
 {
+    // The same range gives the same coefficients: while it stands, the two tan() are spared.
+    if (exactlyEqual (rangeHz, coefficientsRangeHz))
+        return;
+
+    coefficientsRangeHz = rangeHz;
+
     // Keeps both sections clear of the Nyquist frequency at low host rates, where tan() would
     // run away.
     const double limit = sampleRate * 0.42;
@@ -62,11 +71,11 @@ void LegacyNetwork::updateCoefficients (double rangeHz) noexcept
     upperSection.setFrequency (sampleRate, std::min (limit, rangeHz * 4.285714285714286));
 }
 
-void LegacyNetwork::process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono) noexcept
+void LegacyNetwork::process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono, bool inputKnownSilent) noexcept
 {
     follow (targets);
 
-    if (silence.letsThrough (block))
+    if (silence.letsThrough (block, inputKnownSilent))
     {
         passSilence (block.getNumSamples());
         return;

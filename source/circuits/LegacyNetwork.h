@@ -48,7 +48,7 @@ public:
         A silent block reaching the circuit at rest is not filtered: the block's zeros stay as
         they are, and the glides, the coefficient refresh and the output delay's position move on
         exactly as filtering would have moved them. */
-    void process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono) noexcept;
+    void process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono, bool inputKnownSilent = false) noexcept;
 
     /** While the 245F network runs, the glides' targets follow the knobs, so that after a switch
         they resume from where they stopped towards the present knobs. */
@@ -71,7 +71,8 @@ private:
     bool holdsOnlyZeros() const noexcept;
     void passSilence (int numSamples) noexcept;
 
-    // Coefficients follow the smoothed range every this many samples: two tan() per refresh.
+    // Coefficients follow the smoothed range every this many samples: two tan() per refresh
+    // while it moves.
     static constexpr int refreshInterval = 16;
 
     const int latency;
@@ -82,6 +83,9 @@ private:
 
     // Counts samples between coefficient refreshes, from the last restart.
     int refreshCounter = 0;
+
+    // The range the sections' coefficients were computed for; -1 stands for none.
+    double coefficientsRangeHz = -1.0;
 
     LegacySection rangeSection;   // at the range frequency
     LegacySection upperSection;   // at 30/7 of it

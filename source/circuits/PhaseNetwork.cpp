@@ -36,13 +36,13 @@ void PhaseNetworkState::setRcCoefficients (double low, double high) noexcept
 }
 
 //==================================================================================================
-const NetworkStageKernel& networkStagesFor (HalfBandOversampler::Kernel kernel) noexcept
+const NetworkKernel& networkKernelFor (HalfBandOversampler::Kernel kernel) noexcept
 {
     using Kernel = HalfBandOversampler::Kernel;
-    const NetworkStageKernel* wider = kernel == Kernel::avx512 ? avx512NetworkStages()
-                                    : kernel == Kernel::avx2   ? avx2NetworkStages()
-                                                               : nullptr;
-    return wider != nullptr ? *wider : *vector128NetworkStages();
+    const NetworkKernel* wider = kernel == Kernel::avx512 ? avx512NetworkKernel()
+                               : kernel == Kernel::avx2   ? avx2NetworkKernel()
+                                                          : nullptr;
+    return wider != nullptr ? *wider : *vector128NetworkKernel();
 }
 
 //==================================================================================================
@@ -113,7 +113,7 @@ bool PhaseNetwork::isSmoothing() const noexcept
         || highSmoothed.isSmoothing() || headroomSmoothed.isSmoothing();
 }
 
-void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono) noexcept
+void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono, bool inputKnownSilent) noexcept
 {
     setTargetIfChanged (headroomSmoothed, (double) targets.headroom);
     setTargetIfChanged (gainSmoothed, (double) targets.gain);
@@ -122,7 +122,7 @@ void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& tar
     setTargetIfChanged (highSmoothed, (double) targets.high);
 
     // The block is left as it is: silence in, silence out.
-    if (silence.letsThrough (block))
+    if (silence.letsThrough (block, inputKnownSilent))
     {
         passSilence (block.getNumSamples());
         return;
@@ -174,30 +174,57 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
     float* sideDrive = kernelInput.getWritePointer (0);
     float* midIn = kernelInput.getWritePointer (1);
 
-    // Host-rate pass: every glide takes its step; the gained mid takes the direct path; the side
-    // drive and the mid go up to the oversampled rate.
-    for (int j = 0; j < count; ++j)
+    // Host-rate pass: every glide takes its step; the mid and the side drive go up to the
+    // oversampled rate; the gained mid, in place of the left input, takes the direct path.
+    const auto takeHostSample = [&] (int j, double gain, double separation)
     {
-        const double gain = gainSmoothed.getNextValue() * gainPerKnobUnit;
         const auto x = (float) (((double) left[j] + (double) right[j]) * 0.5);
         const auto gainedMid = (float) (x * gain);
-        const double separation = separationSmoothed.getNextValue() * 0.1;
 
         sideDrive[j] = (float) (gainedMid * separation);
         midIn[j] = x;
+        left[j] = gainedMid;
+    };
 
-        left[j] = directPath.writeAndRead (0, gainedMid);
-        directPath.advance();
+    if (isSmoothing())
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const double gain = gainSmoothed.getNextValue() * gainPerKnobUnit;
+            const double separation = separationSmoothed.getNextValue() * 0.1;
+            takeHostSample (j, gain, separation);
+
+            followRcKnobs (lowSmoothed.getNextValue(), highSmoothed.getNextValue());
+
+            gainFactors[(size_t) j] = (float) gain;
+            separationFactors[(size_t) j] = (float) separation;
+            headroomBlends[(size_t) j] = headroomSmoothed.getNextValue();
+            lowCoefficients[(size_t) j] = network.lowCoefficient;
+            highCoefficients[(size_t) j] = network.highCoefficient;
+        }
+    }
+    else
+    {
+        // No glide moves: every host sample of the piece takes the same values, as each glide's
+        // getNextValue() would give them.
+        const double gain = gainSmoothed.getNextValue() * gainPerKnobUnit;
+        const double separation = separationSmoothed.getNextValue() * 0.1;
+
+        for (int j = 0; j < count; ++j)
+            takeHostSample (j, gain, separation);
 
         followRcKnobs (lowSmoothed.getNextValue(), highSmoothed.getNextValue());
 
-        gainFactors[(size_t) j] = (float) gain;
-        separationFactors[(size_t) j] = (float) separation;
-        headroomBlends[(size_t) j] = headroomSmoothed.getNextValue();
-        monoGains[(size_t) j] = mono[j];
-        lowCoefficients[(size_t) j] = network.lowCoefficient;
-        highCoefficients[(size_t) j] = network.highCoefficient;
+        std::fill_n (gainFactors.begin(), count, (float) gain);
+        std::fill_n (separationFactors.begin(), count, (float) separation);
+        std::fill_n (headroomBlends.begin(), count, headroomSmoothed.getNextValue());
+        std::fill_n (lowCoefficients.begin(), count, network.lowCoefficient);
+        std::fill_n (highCoefficients.begin(), count, network.highCoefficient);
     }
+
+    mono.copyTo (monoGains.data(), count);
+
+    directPath.delayInPlace (left, count);
 
     oversampler.processUp (kernelInput.getArrayOfReadPointers(), count);
     float* sideUp = oversampler.getOversampled (0);
@@ -205,16 +232,23 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
 
     for (int start = 0; start < count; start += networkRun)
     {
-        const int run = std::min (networkRun, count - start);
-        const StageControls controls { gainFactors.data() + start, separationFactors.data() + start,
-                                       headroomBlends.data() + start, monoGains.data() + start };
-        float* side = sideUp + oversamplingFactor * start;
-        float* mid = midUp + oversamplingFactor * start;
+        NetworkRun run;
+        run.gain = gainFactors.data() + start;
+        run.separation = separationFactors.data() + start;
+        run.headroom = headroomBlends.data() + start;
+        run.mono = monoGains.data() + start;
+        run.lowCoefficient = lowCoefficients.data() + start;
+        run.highCoefficient = highCoefficients.data() + start;
+        run.side = sideUp + oversamplingFactor * start;
+        run.mid = midUp + oversamplingFactor * start;
+        run.gainedMid = runGainedMid;
+        run.midCorrection = runMidCorrection;
+        run.drive = runDrive;
+        run.networkSide = runSide;
+        run.numHostSamples = std::min (networkRun, count - start);
 
-        stages->beforeRecursion (controls, mid, side, runMid, runMidCorrection, runDrive, run);
-        recurse (runDrive, lowCoefficients.data() + start, highCoefficients.data() + start, run);
-        stages->afterRecursion (controls, runHighHighPass, runLowAllPass, runMid, runMidCorrection, side, mid, run);
-        delayBySubSamples (side, mid, oversamplingFactor * run);
+        networkKernel->run (run, network);
+        delayBySubSamples (run.side, run.mid, oversamplingFactor * run.numHostSamples);
     }
 
     oversampler.processDown (kernelInput.getArrayOfWritePointers(), count);
@@ -229,44 +263,6 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
         left[j] = base + sideOutput[j];
         right[j] = base - sideOutput[j];
     }
-}
-
-void PhaseNetwork::recurse (const double* drive, const double* lowCoefficient, const double* highCoefficient, int numHostSamples) noexcept
-{
-    // The fixed second-order stage: band-pass against direct signal, an all-pass-like stage with
-    // a gain near 0.665 whose phase turns from +180 degrees at DC to -180 degrees.
-    constexpr double bandPassWeight = 1.8182979810886786;
-    constexpr double directWeight = 0.6644518272425249;
-
-    constexpr int n = oversamplingFactor;
-
-    // Band-pass, fixed stage and the two RC all-pass stages; the side is made from the last
-    // stage's high-pass and its input after the recursion.
-    PhaseNetworkState state = network;
-
-    for (int j = 0; j < numHostSamples; ++j)
-    {
-        const double low = lowCoefficient[j];
-        const double high = highCoefficient[j];
-
-        for (int k = n * j; k < n * (j + 1); ++k)
-        {
-            const double x = drive[k];
-            const double bandPassed = state.processBandPass (x);
-            const double fixedStage = bandPassed * bandPassWeight - x * directWeight;
-
-            const double lowHighPass = onePoleHighPass (fixedStage, low, state.lowStageState);
-            const double lowAllPass = 2.0 * lowHighPass - fixedStage;
-
-            runHighHighPass[k] = onePoleHighPass (lowAllPass, high, state.highStageState);
-            runLowAllPass[k] = lowAllPass;
-        }
-    }
-
-    network.bandS1 = state.bandS1;
-    network.bandS2 = state.bandS2;
-    network.lowStageState = state.lowStageState;
-    network.highStageState = state.highStageState;
 }
 
 void PhaseNetwork::delayBySubSamples (float* side, float* mid, int numSamples) noexcept

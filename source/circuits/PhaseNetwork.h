@@ -1,7 +1,7 @@
 #pragma once
 
 #include "circuits/CircuitSetup.h"
-#include "circuits/NetworkStages.h"
+#include "circuits/NetworkKernel.h"
 #include "circuits/PhaseNetworkState.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/LatencyDelay.h"
@@ -15,10 +15,10 @@
 namespace vorn
 {
 
-/** The network's stages for the instruction set of an oversampler kernel: the network computes
+/** The network's kernel for the instruction set of an oversampler kernel: the network computes
     with the width its oversampler was given, so the processor's choice, or a test's, holds for
     both. */
-const NetworkStageKernel& networkStagesFor (HalfBandOversampler::Kernel) noexcept;
+const NetworkKernel& networkKernelFor (HalfBandOversampler::Kernel) noexcept;
 
 /** The 245F phase network: the circuit every new instance runs.
 
@@ -67,7 +67,7 @@ public:
         and leave the circuit at rest. The block's zeros stay as they are, and whatever moves with
         time (every glide, the coefficients that follow the knobs, the delays' positions) moves
         on exactly as filtering would have moved it. */
-    void process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono) noexcept;
+    void process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono, bool inputKnownSilent = false) noexcept;
 
     /** While the legacy network runs this circuit stands still: its glides start again from
         where they stopped. */
@@ -97,7 +97,6 @@ private:
     void followRcKnobs (double low, double high) noexcept;
     void passSilence (int numSamples) noexcept;
     void processPiece (float* left, float* right, int count, const SampleGains& mono) noexcept;
-    void recurse (const double* drive, const double* lowCoefficient, const double* highCoefficient, int numHostSamples) noexcept;
     void delayBySubSamples (float* side, float* mid, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
@@ -127,18 +126,16 @@ private:
     // bit for bit, with its fractional latency.
     HalfBandOversampler oversampler;
 
-    // The stages before and after the recursion, computed with the instruction set of the
+    // The network at the oversampled rate, computed with the instruction set of the
     // oversampler's kernel.
-    const NetworkStageKernel* stages = &networkStagesFor (oversampler.getKernel());
+    const NetworkKernel* networkKernel = &networkKernelFor (oversampler.getKernel());
 
-    // The network works through the oversampled block in runs of this many host samples, in
-    // three passes over each run: the stage before the recursion, the recursion, and the stage
-    // after it. The recursion is what bounds the speed; alone in its loop, nothing else waits on
-    // it. These hold a run's signals in between.
+    // The network works through the oversampled block in runs of this many host samples; these
+    // hold a run's signals between its stages.
     static constexpr int networkRun = 64;
     static constexpr int networkRunOversampled = networkRun * oversamplingFactor;
-    double runMid[networkRunOversampled], runMidCorrection[networkRunOversampled], runDrive[networkRunOversampled];
-    double runHighHighPass[networkRunOversampled], runLowAllPass[networkRunOversampled];
+    double runGainedMid[networkRunOversampled], runMidCorrection[networkRunOversampled], runDrive[networkRunOversampled];
+    double runSide[networkRunOversampled];
 
     // The oversampler leaves half a host sample of fractional latency; these slots, at the
     // oversampled rate, make it up to a whole host sample: the last outputs of the run before,

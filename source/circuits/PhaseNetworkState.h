@@ -46,14 +46,6 @@ struct PhaseNetworkState
     {
         return isNegligible (bandS1) && isNegligible (bandS2) && isNegligible (lowStageState) && isNegligible (highStageState);
     }
-
-    double processBandPass (double input) noexcept
-    {
-        const double y = bandB0 * input + bandS1;
-        bandS1 = bandS2 - bandA1 * y;
-        bandS2 = -bandB0 * input - bandA2 * y;
-        return y;
-    }
 };
 
 /** The gain knob's scale: the gain stage multiplies the mid by this for every unit of the knob. */
@@ -97,15 +89,6 @@ inline double rcStageKnobForCorner (double hertz, double capacitance) noexcept
 {
     constexpr double twoPi = 6.283185307179586;
     return (rcOhmsAtKnobZero - 1.0 / (twoPi * capacitance) / std::max (hertz, 1.0)) / rcOhmsPerKnobUnit;
-}
-
-/** One step of a trapezoidal one-pole with coefficient g and state z; gives the high-pass output. */
-inline double onePoleHighPass (double input, double g, double& z) noexcept
-{
-    const double difference = input - z;
-    const double v = difference * g;
-    z += 2.0 * v;
-    return difference - v;
 }
 
 } // namespace vorn

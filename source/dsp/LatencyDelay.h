@@ -2,6 +2,8 @@
 
 #include "dsp/Silence.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -24,6 +26,7 @@ public:
         rows = numRows;
         length = latencySamples + 1;
         slots.assign ((size_t) (rows * length), 0.0f);
+        scratch.assign ((size_t) length, 0.0f);
         writePos = 0;
     }
 
@@ -47,6 +50,47 @@ public:
         return line[writePos + 1 == length ? 0 : writePos + 1];
     }
 
+    /** For a line of one row: delays a block in place, moving on by its length, exactly as a
+        writeAndRead() and an advance() for each sample would. The block, after the line's
+        samples from the oldest on, is one stream: the block becomes the stream's first samples,
+        and the line keeps its last ones. */
+    void delayInPlace (float* samples, int numSamples) noexcept
+    {
+        jassert (rows == 1);
+        const int latency = length - 1;
+        if (numSamples <= 0)
+            return;
+
+        // The line's samples, oldest first, sit from the slot after the write slot on.
+        float* line = slots.data();
+        float* held = scratch.data();
+        const int oldest = writePos + 1 == length ? 0 : writePos + 1;
+        const int untilTheEnd = std::min (latency, length - oldest);
+        std::copy (line + oldest, line + oldest + untilTheEnd, held);
+        std::copy (line, line + latency - untilTheEnd, held + untilTheEnd);
+
+        // What the line keeps: the stream's last `latency` samples.
+        if (numSamples >= latency)
+        {
+            std::copy (samples + numSamples - latency, samples + numSamples, line);
+        }
+        else
+        {
+            std::copy (held + numSamples, held + latency, line);
+            std::copy (samples, samples + numSamples, line + latency - numSamples);
+        }
+
+        // The block: the stream's first samples.
+        if (numSamples > latency && latency > 0)
+            std::copy_backward (samples, samples + numSamples - latency, samples + numSamples);
+        std::copy (held, held + std::min (numSamples, latency), samples);
+
+        // Oldest kept sample in slot 0, the write slot last, holding what the block gave out last
+        // (as a sample at a time leaves it).
+        line[latency] = samples[numSamples - 1];
+        writePos = latency;
+    }
+
     /** Moves on to the next sample, after every row has been written. */
     void advance() noexcept
     {
@@ -55,7 +99,7 @@ public:
     }
 
 private:
-    std::vector<float> slots;
+    std::vector<float> slots, scratch;
     int rows = 0, length = 1, writePos = 0;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SampleBits.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -39,6 +41,16 @@ bool noSampleHas (const float* samples, int numSamples, Transform&& transform, s
             return false;
 
     return (orOf (samples + start, numSamples - start) & mask) == 0;
+}
+
+/** Whether no sample has a bit of `mask` set: every sample's bits ORed together with the widest
+    vector unit there is. A block of music is told apart at its first run of 64 samples; silence,
+    which must be looked at whole, is then taken in one sweep. */
+inline bool noSampleHasBits (const float* samples, int numSamples, std::uint32_t mask) noexcept
+{
+    constexpr int run = 64;
+    const int first = numSamples < run ? numSamples : run;
+    return (orOfSampleBits (samples, first) & mask) == 0 && (orOfSampleBits (samples + first, numSamples - first) & mask) == 0;
 }
 
 } // namespace vorn

@@ -20,11 +20,12 @@ class SilenceGate
 {
 public:
     /** Whether the block passes unfiltered: both channels silent, the circuit at rest, and skipping
-        on. Remembers whether the input was silent, for the end of the block. */
-    bool letsThrough (const juce::AudioBuffer<float>& block) noexcept
+        on. Remembers whether the input was silent, for the end of the block. A caller that has
+        already seen the block to be silent says so, and it is not looked at again. */
+    bool letsThrough (const juce::AudioBuffer<float>& block, bool knownSilent = false) noexcept
     {
         const int numSamples = block.getNumSamples();
-        inputSilent = isSilent (block.getReadPointer (0), numSamples) && isSilent (block.getReadPointer (1), numSamples);
+        inputSilent = knownSilent || (isSilent (block.getReadPointer (0), numSamples) && isSilent (block.getReadPointer (1), numSamples));
         return inputSilent && atRest && skipsSilence;
     }
 

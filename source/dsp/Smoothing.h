@@ -57,6 +57,14 @@ public:
 
     double operator[] (int sample) const noexcept { return sample < numMoving ? moving[sample] : steady; }
 
+    /** Writes the gains of the first numSamples samples. */
+    void copyTo (double* destination, int numSamples) const noexcept
+    {
+        const int numCopied = std::min (numMoving, numSamples);
+        std::copy (moving, moving + numCopied, destination);
+        std::fill (destination + numCopied, destination + numSamples, steady);
+    }
+
     /** The gains from a sample of the block on. */
     SampleGains from (int sample) const noexcept
     {

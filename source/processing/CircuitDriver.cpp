@@ -17,11 +17,13 @@ void CircuitDriver::prepare (const CircuitSetup& setup, const Controls& controls
     circuitSwitch.prepare (setup.sampleRate, legacyRequested);
 }
 
-void CircuitDriver::process (juce::AudioBuffer<float>& block, const Controls& controls, bool legacyRequested) noexcept
+void CircuitDriver::process (juce::AudioBuffer<float>& block, const Controls& controls, bool legacyRequested, bool inputKnownSilent) noexcept
 {
+    // Every piece of a silent block is silent.
     circuitSwitch.process (
         block, legacyRequested,
-        [this, &controls] (juce::AudioBuffer<float>& piece, bool legacyActive) { runActiveCircuit (piece, controls, legacyActive); },
+        [this, &controls, inputKnownSilent] (juce::AudioBuffer<float>& piece, bool legacyActive)
+        { runActiveCircuit (piece, controls, legacyActive, inputKnownSilent); },
         [this]
         {
             phaseNetwork.restart();
@@ -29,17 +31,17 @@ void CircuitDriver::process (juce::AudioBuffer<float>& block, const Controls& co
         });
 }
 
-void CircuitDriver::runActiveCircuit (juce::AudioBuffer<float>& piece, const Controls& controls, bool legacyActive) noexcept
+void CircuitDriver::runActiveCircuit (juce::AudioBuffer<float>& piece, const Controls& controls, bool legacyActive, bool inputKnownSilent) noexcept
 {
     monoGain.setTarget (controls.mono ? 0.0 : 1.0);
     const auto mono = monoGain.advance (piece.getNumSamples());
 
     // The circuit that runs processes the piece; the other one takes the controls as it takes
     // them while it waits.
-    auto run = [&piece, &mono] (auto& running, const auto& runningControls, auto& waiting, const auto& waitingControls)
+    auto run = [&piece, &mono, inputKnownSilent] (auto& running, const auto& runningControls, auto& waiting, const auto& waitingControls)
     {
         waiting.follow (waitingControls);
-        running.process (piece, runningControls, mono);
+        running.process (piece, runningControls, mono, inputKnownSilent);
     };
 
     if (legacyActive)

@@ -33,8 +33,9 @@ public:
     int getLatencySamples() const noexcept { return phaseNetwork.getLatencySamples(); }
 
     /** Runs the active circuit on a two-channel block in place, following the request with a fade
-        when it differs from the circuit that runs. */
-    void process (juce::AudioBuffer<float>& block, const Controls& controls, bool legacyRequested) noexcept;
+        when it differs from the circuit that runs. `inputKnownSilent`: the caller has seen the
+        block to be silent. */
+    void process (juce::AudioBuffer<float>& block, const Controls& controls, bool legacyRequested, bool inputKnownSilent = false) noexcept;
 
     /** The circuit that runs now: true for the legacy network. */
     bool isLegacyCircuitActive() const noexcept { return circuitSwitch.isLegacyCircuitActive(); }
@@ -54,7 +55,7 @@ public:
     }
 
 private:
-    void runActiveCircuit (juce::AudioBuffer<float>& piece, const Controls& controls, bool legacyActive) noexcept;
+    void runActiveCircuit (juce::AudioBuffer<float>& piece, const Controls& controls, bool legacyActive, bool inputKnownSilent) noexcept;
 
     PhaseNetwork phaseNetwork;
     LegacyNetwork legacyNetwork { phaseNetwork.getLatencySamples() };

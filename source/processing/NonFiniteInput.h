@@ -21,11 +21,16 @@ inline bool isNotANumber (float sample) noexcept
     return (bits & floatExponentBits) == floatExponentBits;
 }
 
-/** Whether every sample is a number. Adding one to the lowest exponent bit of an exponent whose
-    bits are all set carries into the top bit, and into it only then. */
+/** Whether every sample is a number. Audio keeps below 2.0, where the top exponent bit is clear:
+    a block without it (a silent one too) is told by ORing its samples' bits. Otherwise each
+    sample is looked at: adding one to the lowest exponent bit of an exponent whose bits are all
+    set carries into the top bit, and into it only then. */
 inline bool allFinite (const float* samples, int numSamples) noexcept
 {
-    return noSampleHas (samples, numSamples, [] (std::uint32_t bits) { return (bits & floatExponentBits) + 0x00800000u; }, 0x80000000u);
+    constexpr std::uint32_t topExponentBit = 0x40000000u;
+
+    return noSampleHasBits (samples, numSamples, topExponentBit)
+        || noSampleHas (samples, numSamples, [] (std::uint32_t bits) { return (bits & floatExponentBits) + 0x00800000u; }, 0x80000000u);
 }
 
 /** Input that is not a number (NaN, +Inf, -Inf) counts as silence.

@@ -1,6 +1,7 @@
 #include "shell/Processor.h"
 
 #include "dsp/AudioPieces.h"
+#include "dsp/Silence.h"
 #include "processing/NonFiniteInput.h"
 
 namespace vorn
@@ -53,8 +54,15 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     // Recorded in every processed block, so that the host's bypass can take over at any block.
     bypassDelay.record (buffer);
 
-    silenceNonFiniteSamples (buffer);
-    circuits.process (buffer, readControls(), useLegacyCircuit.load());
+    // Silence, the most common input, is looked at once: it holds only numbers, and the circuits
+    // need not look at it again.
+    const int numSamples = buffer.getNumSamples();
+    const bool silent = isSilent (buffer.getReadPointer (0), numSamples) && isSilent (buffer.getReadPointer (1), numSamples);
+
+    if (! silent)
+        silenceNonFiniteSamples (buffer);
+
+    circuits.process (buffer, readControls(), useLegacyCircuit.load(), silent);
 }
 
 void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -1,8 +1,8 @@
-// The network's stages two doubles at a time, on the 128-bit vector unit that every processor the
-// plug-in is built for has: SSE2 on 64-bit x86, NEON on 64-bit ARM. Built for the baseline
-// instruction set like the rest of the plug-in.
+// The 245F network at the oversampled rate, two doubles at a time, on the 128-bit vector unit that
+// every processor the plug-in is built for has: SSE2 on 64-bit x86, NEON on 64-bit ARM. Built for the
+// baseline instruction set like the rest of the plug-in.
 
-#include "circuits/NetworkStages.h"
+#include "circuits/NetworkKernel.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -46,6 +46,7 @@ namespace
         struct Mask { __m128d bits; };
         friend Mask operator<= (Double2 a, Double2 b) noexcept { return { _mm_cmple_pd (a.v, b.v) }; }
         friend Mask operator>= (Double2 a, Double2 b) noexcept { return { _mm_cmpge_pd (a.v, b.v) }; }
+        friend Mask operator| (Mask a, Mask b) noexcept { return { _mm_or_pd (a.bits, b.bits) }; }
         friend bool allOf (Mask m) noexcept { return _mm_movemask_pd (m.bits) == 0x3; }
         friend Double2 select (Mask m, Double2 a, Double2 b) noexcept { return { _mm_or_pd (_mm_and_pd (m.bits, a.v), _mm_andnot_pd (m.bits, b.v)) }; }
 
@@ -82,6 +83,7 @@ namespace
         struct Mask { uint64x2_t bits; };
         friend Mask operator<= (Double2 a, Double2 b) noexcept { return { vcleq_f64 (a.v, b.v) }; }
         friend Mask operator>= (Double2 a, Double2 b) noexcept { return { vcgeq_f64 (a.v, b.v) }; }
+        friend Mask operator| (Mask a, Mask b) noexcept { return { vorrq_u64 (a.bits, b.bits) }; }
         friend bool allOf (Mask m) noexcept { return (vgetq_lane_u64 (m.bits, 0) & vgetq_lane_u64 (m.bits, 1)) != 0; }
         friend Double2 select (Mask m, Double2 a, Double2 b) noexcept { return { vbslq_f64 (m.bits, a.v, b.v) }; }
 
@@ -94,9 +96,9 @@ namespace
     constexpr const char* unitName = "NEON";
    #endif
 
-    constexpr NetworkStageKernel vector128 = stages::Stages<Double2>::kernel (unitName);
+    constexpr NetworkKernel vector128 = NetworkPasses<Double2>::kernel (unitName);
 } // namespace
 
-const NetworkStageKernel* vector128NetworkStages() noexcept { return &vector128; }
+const NetworkKernel* vector128NetworkKernel() noexcept { return &vector128; }
 
 } // namespace vorn

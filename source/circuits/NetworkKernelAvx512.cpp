@@ -1,10 +1,11 @@
-// The network's stages eight doubles (two host samples) at a time, with AVX-512. This unit alone is
-// compiled for AVX-512; the network calls into it only on a processor that has it.
+// The 245F network at the oversampled rate, eight doubles (two host samples) at a time, with
+// AVX-512. This unit alone is compiled for AVX-512; the network calls into it only on a processor
+// that has it.
 
-#include "circuits/NetworkStages.h"
+#include "circuits/NetworkKernel.h"
 
 #if defined(__AVX512F__)
- #include "circuits/NetworkStagesAvx.h"
+ #include "circuits/NetworkKernelAvx.h"
 #endif
 
 namespace vorn
@@ -41,6 +42,7 @@ namespace
         struct Mask { __mmask8 bits; };
         friend Mask operator<= (Double8 a, Double8 b) noexcept { return { _mm512_cmp_pd_mask (a.v, b.v, _CMP_LE_OQ) }; }
         friend Mask operator>= (Double8 a, Double8 b) noexcept { return { _mm512_cmp_pd_mask (a.v, b.v, _CMP_GE_OQ) }; }
+        friend Mask operator| (Mask a, Mask b) noexcept { return { (__mmask8) (a.bits | b.bits) }; }
         friend bool allOf (Mask m) noexcept { return m.bits == 0xff; }
         friend Double8 select (Mask m, Double8 a, Double8 b) noexcept { return { _mm512_mask_blend_pd (m.bits, b.v, a.v) }; }
 
@@ -53,12 +55,12 @@ namespace
         }
     };
 
-    constexpr NetworkStageKernel avx512 = stages::Stages<Double8, Double4>::kernel ("AVX-512");
+    constexpr NetworkKernel avx512 = NetworkPasses<Double8, Double4>::kernel ("AVX-512");
 } // namespace
 
-const NetworkStageKernel* avx512NetworkStages() noexcept { return &avx512; }
+const NetworkKernel* avx512NetworkKernel() noexcept { return &avx512; }
 #else
-const NetworkStageKernel* avx512NetworkStages() noexcept { return nullptr; }
+const NetworkKernel* avx512NetworkKernel() noexcept { return nullptr; }
 #endif
 
 } // namespace vorn

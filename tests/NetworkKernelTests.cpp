@@ -1,6 +1,6 @@
-// The 245F network's stages around its recursion, computed several samples at a time with each
-// instruction set, against the same arithmetic written one sample at a time with the scalar
-// limiter: the same bits for every kernel, on any input a run can hold.
+// The 245F network at the oversampled rate, computed with each instruction set (its stages around
+// the recursion several samples at a time), against the same arithmetic written one sample at a
+// time with the scalar limiter: the same bits for every kernel, on any input a run can hold.
 
 #include "TestSupport.h"
 
@@ -16,44 +16,33 @@ namespace
     using Kernel = HalfBandOversampler::Kernel;
     constexpr int n = PhaseNetwork::oversamplingFactor;
     constexpr int maxHostSamples = 64;
-    constexpr int maxSamples = n * maxHostSamples;
 
-    /** One run's controls and signals, and everything the stages write. */
-    struct StageRun
+    /** One run's controls, signals and state, and room for what the kernels keep in between. */
+    struct RunFixture
     {
         int numHostSamples = 0;
         std::vector<float> gain, separation;
-        std::vector<double> headroom, mono;
-        std::vector<float> mid, side;                              // before the recursion
-        std::vector<double> highHighPass, lowAllPass;              // after it
-        std::vector<double> gainedMid, midCorrection, drive;       // written before
-        std::vector<float> sideOut, midCorrectionOut;              // written after
+        std::vector<double> headroom, mono, low, high;
+        std::vector<float> side, mid;
+        std::vector<double> scratch;
+        PhaseNetworkState state;
 
-        explicit StageRun (int hostSamples)
+        explicit RunFixture (int hostSamples)
             : numHostSamples (hostSamples),
-              gain ((size_t) hostSamples), separation ((size_t) hostSamples), headroom ((size_t) hostSamples), mono ((size_t) hostSamples),
-              mid ((size_t) (n * hostSamples)), side ((size_t) (n * hostSamples)),
-              highHighPass ((size_t) (n * hostSamples)), lowAllPass ((size_t) (n * hostSamples))
+              gain ((size_t) hostSamples), separation ((size_t) hostSamples), headroom ((size_t) hostSamples),
+              mono ((size_t) hostSamples), low ((size_t) hostSamples), high ((size_t) hostSamples),
+              side ((size_t) (n * hostSamples)), mid ((size_t) (n * hostSamples)), scratch ((size_t) (4 * n * hostSamples))
         {
-        }
-
-        StageControls controls() const { return { gain.data(), separation.data(), headroom.data(), mono.data() }; }
-
-        void clearOutputs()
-        {
-            const auto size = (size_t) (n * numHostSamples);
-            for (auto* v : { &gainedMid, &midCorrection, &drive })
-                v->assign (size, -123.0);
-            for (auto* v : { &sideOut, &midCorrectionOut })
-                v->assign (size, -123.0f);
         }
     };
 
-    /** The stages one sample at a time, with the scalar limiter: the network's arithmetic as it
-        was written before it was vectorised. */
-    void scalarStages (StageRun& r)
+    /** The network one sample at a time with the scalar limiter: its arithmetic as it was written
+        before it was vectorised (the sub-sample delay, which only moves samples, aside). */
+    void scalarNetwork (RunFixture& r)
     {
-        r.clearOutputs();
+        const auto size = (size_t) (n * r.numHostSamples);
+        std::vector<double> runMid (size), runMidCorrection (size), runDrive (size), runSide (size);
+
         for (int j = 0; j < r.numHostSamples; ++j)
         {
             const double gain = r.gain[(size_t) j];
@@ -67,30 +56,78 @@ namespace
                 const double linear = x * gain;
                 const double midCorrection = (softLimit (softLimit (x, headroom::inputStageLevel) * gain, headroom::gainStageLevel) - linear) * h;
 
-                r.gainedMid[i] = linear + midCorrection;
-                r.midCorrection[i] = midCorrection;
-                r.drive[i] = (r.side[i] + midCorrection * separation) * r.mono[(size_t) j];
+                runMid[i] = linear + midCorrection;
+                runMidCorrection[i] = midCorrection;
+                runDrive[i] = (r.side[i] + midCorrection * separation) * r.mono[(size_t) j];
+            }
+        }
 
-                const double s = (r.highHighPass[i] * 6.016666666666667 - r.lowAllPass[i] * 3.01) / 2.006666666666667;
-                const double m = r.gainedMid[i];
+        auto& st = r.state;
+        const auto onePoleHighPass = [] (double input, double g, double& z)
+        {
+            const double difference = input - z;
+            const double v = difference * g;
+            z += 2.0 * v;
+            return difference - v;
+        };
+
+        for (int j = 0; j < r.numHostSamples; ++j)
+        {
+            for (int k = n * j; k < n * (j + 1); ++k)
+            {
+                const auto i = (size_t) k;
+                const double drive = runDrive[i];
+                const double bandPassed = st.bandB0 * drive + st.bandS1;
+                st.bandS1 = st.bandS2 - st.bandA1 * bandPassed;
+                st.bandS2 = -st.bandB0 * drive - st.bandA2 * bandPassed;
+                const double fixedStage = bandPassed * 1.8182979810886786 - drive * 0.6644518272425249;
+
+                const double lowHighPass = onePoleHighPass (fixedStage, r.low[(size_t) j], st.lowStageState);
+                const double lowAllPass = 2.0 * lowHighPass - fixedStage;
+
+                const double highHighPass = onePoleHighPass (lowAllPass, r.high[(size_t) j], st.highStageState);
+                runSide[i] = (highHighPass * 6.016666666666667 - lowAllPass * 3.01) / 2.006666666666667;
+            }
+        }
+
+        for (int j = 0; j < r.numHostSamples; ++j)
+        {
+            const double h = r.headroom[(size_t) j];
+
+            for (int k = n * j; k < n * (j + 1); ++k)
+            {
+                const auto i = (size_t) k;
+                const double s = runSide[i];
+                const double m = runMid[i];
                 const double rightRaw = m - s;
                 const double rightCorrection = (softLimit (rightRaw, headroom::outputLevel) - rightRaw) * h;
                 const double leftRaw = s + m - rightCorrection;
                 const double leftCorrection = (softLimit (leftRaw, headroom::outputLevel) - leftRaw) * h * 0.5;
 
-                r.sideOut[i] = (float) (s - rightCorrection + leftCorrection);
-                r.midCorrectionOut[i] = (float) (leftCorrection + r.midCorrection[i]);
+                r.side[i] = (float) (s - rightCorrection + leftCorrection);
+                r.mid[i] = (float) (leftCorrection + runMidCorrection[i]);
             }
         }
     }
 
-    void kernelStages (const NetworkStageKernel& kernel, StageRun& r)
+    void kernelNetwork (const NetworkKernel& kernel, RunFixture& r)
     {
-        r.clearOutputs();
-        const auto controls = r.controls();
-        kernel.beforeRecursion (controls, r.mid.data(), r.side.data(), r.gainedMid.data(), r.midCorrection.data(), r.drive.data(), r.numHostSamples);
-        kernel.afterRecursion (controls, r.highHighPass.data(), r.lowAllPass.data(), r.gainedMid.data(), r.midCorrection.data(),
-                               r.sideOut.data(), r.midCorrectionOut.data(), r.numHostSamples);
+        const auto size = (size_t) (n * r.numHostSamples);
+        NetworkRun run;
+        run.gain = r.gain.data();
+        run.separation = r.separation.data();
+        run.headroom = r.headroom.data();
+        run.mono = r.mono.data();
+        run.lowCoefficient = r.low.data();
+        run.highCoefficient = r.high.data();
+        run.side = r.side.data();
+        run.mid = r.mid.data();
+        run.gainedMid = r.scratch.data();
+        run.midCorrection = run.gainedMid + size;
+        run.drive = run.midCorrection + size;
+        run.networkSide = run.drive + size;
+        run.numHostSamples = r.numHostSamples;
+        kernel.run (run, r.state);
     }
 
     template <typename T>
@@ -102,10 +139,12 @@ namespace
         return count;
     }
 
-    /** Values of a kind, for the signals: each draws one sample. */
+    bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; }
+
+    /** Kinds of input: each draws one sample. */
     enum class Signal { silence, programme, fullScale, beyondTheKnees, onTheKnees, denormalSized, mixed };
 
-    double draw (Signal kind, std::mt19937& random, double scale)
+    double draw (Signal kind, std::mt19937& random)
     {
         std::uniform_real_distribution<double> unit (-1.0, 1.0);
         const auto onAKnee = [&]
@@ -118,19 +157,19 @@ namespace
         switch (kind)
         {
             case Signal::silence:        return 0.0;
-            case Signal::programme:      return 0.5 * scale * unit (random);
-            case Signal::fullScale:      return std::copysign (scale, unit (random));
-            case Signal::beyondTheKnees: return 6.0 * scale * unit (random);
+            case Signal::programme:      return 0.5 * unit (random);
+            case Signal::fullScale:      return std::copysign (1.0, unit (random));
+            case Signal::beyondTheKnees: return 6.0 * unit (random);
             case Signal::onTheKnees:     return onAKnee();
             case Signal::denormalSized:  return 1.0e-39 * unit (random);
             case Signal::mixed:          break;
         }
-        return draw ((Signal) std::uniform_int_distribution<int> (0, 5) (random), random, scale);
+        return draw ((Signal) std::uniform_int_distribution<int> (0, 5) (random), random);
     }
 
-    StageRun makeRun (int hostSamples, Signal kind, std::mt19937& random)
+    RunFixture makeRun (int hostSamples, Signal kind, std::mt19937& random)
     {
-        StageRun r (hostSamples);
+        RunFixture r (hostSamples);
         std::uniform_real_distribution<double> unit (0.0, 1.0);
         const auto pick = [&] (std::initializer_list<double> fixed)
         {
@@ -139,28 +178,38 @@ namespace
             return index < fixed.size() ? *(fixed.begin() + index) : unit (random);
         };
 
+        const double oversampledRates[] = { 4.0 * 44100.0, 4.0 * 48000.0, 4.0 * 192000.0 };
+        const double rate = oversampledRates[std::uniform_int_distribution<int> (0, 2) (random)];
+        r.state.reset (rate);
+        r.state.setRcCoefficients (10.0 * unit (random), 10.0 * unit (random));
+        const double tiny = kind == Signal::denormalSized ? 1.0e-310 : 1.0e-3;
+        r.state.bandS1 = tiny * unit (random);
+        r.state.bandS2 = -tiny * unit (random);
+        r.state.lowStageState = tiny * unit (random);
+        r.state.highStageState = -tiny * unit (random);
+
         for (size_t j = 0; j < (size_t) hostSamples; ++j)
         {
             r.gain[j] = (float) (10.0 * gainPerKnobUnit * pick ({ 0.0, 1.0, 1.0 / (10.0 * gainPerKnobUnit) }));
             r.separation[j] = (float) pick ({ 0.0, 0.8, 1.0 });
             r.headroom[j] = pick ({ 0.0, 1.0 });
             r.mono[j] = pick ({ 0.0, 1.0 });
+            r.low[j] = j == 0 || unit (random) < 0.8 ? r.state.lowCoefficient : rcStageCoefficient (10.0 * unit (random), lowStageCapacitance, rate);
+            r.high[j] = j == 0 || unit (random) < 0.8 ? r.state.highCoefficient : rcStageCoefficient (10.0 * unit (random), highStageCapacitance, rate);
         }
 
         for (size_t i = 0; i < r.mid.size(); ++i)
         {
-            r.mid[i] = (float) draw (kind, random, 1.0);
-            r.side[i] = (float) draw (kind, random, 1.0);
-            r.highHighPass[i] = kind == Signal::denormalSized ? 1.0e-310 * unit (random) : draw (kind, random, 0.5);
-            r.lowAllPass[i] = kind == Signal::denormalSized ? -1.0e-310 * unit (random) : draw (kind, random, 0.5);
+            r.mid[i] = (float) draw (kind, random);
+            r.side[i] = (float) draw (kind, random);
         }
         return r;
     }
 
     /** The kernels this processor runs, by name, and those it lacks said so. */
-    std::vector<std::pair<std::string, const NetworkStageKernel*>> kernelsOfThisProcessor()
+    std::vector<std::pair<std::string, const NetworkKernel*>> kernelsOfThisProcessor()
     {
-        std::vector<std::pair<std::string, const NetworkStageKernel*>> kernels;
+        std::vector<std::pair<std::string, const NetworkKernel*>> kernels;
         const auto available = HalfBandOversampler::availableKernels();
 
         for (auto kernel : { Kernel::vector128, Kernel::avx2, Kernel::avx512 })
@@ -170,22 +219,22 @@ namespace
                 std::printf ("    kernel %s: not offered by this processor, not tested here\n", HalfBandOversampler::getKernelName (kernel));
                 continue;
             }
-            const auto& stages = networkStagesFor (kernel);
-            EXPECT_STREQ (stages.name, HalfBandOversampler::getKernelName (kernel));
-            kernels.emplace_back (stages.name, &stages);
+            const auto& networkKernel = networkKernelFor (kernel);
+            EXPECT_STREQ (networkKernel.name, HalfBandOversampler::getKernelName (kernel));
+            kernels.emplace_back (networkKernel.name, &networkKernel);
         }
         return kernels;
     }
 } // namespace
 
-TEST (NetworkStages, EveryKernelOfThisProcessorGivesTheScalarBits)
+TEST (NetworkKernel, EveryKernelOfThisProcessorGivesTheScalarBits)
 {
     std::mt19937 random (42);
     const auto kernels = kernelsOfThisProcessor();
     ASSERT_FALSE (kernels.empty());
 
-    // With denormals kept and with them flushed, as the audio callbacks run: both the scalar and
-    // the vector arithmetic follow the same mode.
+    // With denormals kept and with them flushed, as the audio callbacks run: the scalar and the
+    // vector arithmetic follow the same mode.
     for (bool flushDenormals : { false, true })
     {
         std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
@@ -195,25 +244,26 @@ TEST (NetworkStages, EveryKernelOfThisProcessorGivesTheScalarBits)
         for (auto kind : { Signal::silence, Signal::programme, Signal::fullScale, Signal::beyondTheKnees,
                            Signal::onTheKnees, Signal::denormalSized, Signal::mixed })
         {
-            // A single host sample, odd counts (half of a vector of two host samples left over)
-            // and the longest run.
+            // A single host sample, odd counts (a host sample left over from vectors of two) and
+            // the longest run.
             for (int hostSamples : { 1, 2, 3, 7, maxHostSamples })
             {
-                auto run = makeRun (hostSamples, kind, random);
-                scalarStages (run);
-                const StageRun expected = run;
+                const auto input = makeRun (hostSamples, kind, random);
+                auto expected = input;
+                scalarNetwork (expected);
 
                 for (const auto& [name, kernel] : kernels)
                 {
                     SCOPED_TRACE (name + ", signal kind " + std::to_string ((int) kind) + ", " + std::to_string (hostSamples)
                                   + " host samples" + (flushDenormals ? ", denormals flushed" : ""));
-                    kernelStages (*kernel, run);
+                    auto run = input;
+                    kernelNetwork (*kernel, run);
 
-                    EXPECT_EQ (bitMismatches (run.gainedMid, expected.gainedMid), 0u);
-                    EXPECT_EQ (bitMismatches (run.midCorrection, expected.midCorrection), 0u);
-                    EXPECT_EQ (bitMismatches (run.drive, expected.drive), 0u);
-                    EXPECT_EQ (bitMismatches (run.sideOut, expected.sideOut), 0u);
-                    EXPECT_EQ (bitMismatches (run.midCorrectionOut, expected.midCorrectionOut), 0u);
+                    EXPECT_EQ (bitMismatches (run.side, expected.side), 0u);
+                    EXPECT_EQ (bitMismatches (run.mid, expected.mid), 0u);
+                    EXPECT_TRUE (sameBits (run.state.bandS1, expected.state.bandS1) && sameBits (run.state.bandS2, expected.state.bandS2)
+                                 && sameBits (run.state.lowStageState, expected.state.lowStageState)
+                                 && sameBits (run.state.highStageState, expected.state.highStageState));
                 }
             }
         }
@@ -223,7 +273,7 @@ TEST (NetworkStages, EveryKernelOfThisProcessorGivesTheScalarBits)
         std::printf ("    kernel %s: the scalar bits\n", entry.first.c_str());
 }
 
-TEST (NetworkStages, TheWholeCircuitGivesTheSameSamplesWithEveryKernel)
+TEST (NetworkKernel, TheWholeCircuitGivesTheSameSamplesWithEveryKernel)
 {
     // The circuit with each kernel (the oversampler's and the stages' alike) through blocks of one
     // sample, of the longest size and of sizes that are no multiple of a vector, loud enough for

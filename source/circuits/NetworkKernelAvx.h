@@ -1,10 +1,10 @@
 #pragma once
 
-// Four doubles in an AVX register, for the units compiled for AVX2 and for AVX-512 (whose last odd
-// host sample of a run takes four lanes). Defined inside each unit that includes it, compiled for
+// Four doubles in an AVX register, for the units compiled for AVX2 and for AVX-512 (where an odd
+// host sample left at the end of a run takes four lanes). Defined inside each unit that includes it, compiled for
 // that unit's instruction set.
 
-#include "circuits/NetworkStages.h"
+#include "circuits/NetworkKernel.h"
 
 #include <immintrin.h>
 
@@ -34,6 +34,7 @@ namespace
         struct Mask { __m256d bits; };
         friend Mask operator<= (Double4 a, Double4 b) noexcept { return { _mm256_cmp_pd (a.v, b.v, _CMP_LE_OQ) }; }
         friend Mask operator>= (Double4 a, Double4 b) noexcept { return { _mm256_cmp_pd (a.v, b.v, _CMP_GE_OQ) }; }
+        friend Mask operator| (Mask a, Mask b) noexcept { return { _mm256_or_pd (a.bits, b.bits) }; }
         friend bool allOf (Mask m) noexcept { return _mm256_movemask_pd (m.bits) == 0xf; }
         friend Double4 select (Mask m, Double4 a, Double4 b) noexcept { return { _mm256_blendv_pd (b.v, a.v, m.bits) }; }
 
