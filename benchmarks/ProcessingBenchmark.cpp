@@ -15,8 +15,9 @@
 //   PhaseNetworkFirstBlockAfterSilence
 //                                  a block of noise reaching the 245F instance at rest (timed alone,
 //                                  so it is given per 10 s of such blocks like the others)
-// The tables at the end give each as a ratio to JUCE's round trip at the same rate, and each idle
-// instance as a ratio to the same instance processing noise.
+// The tables at the end give each as a ratio to JUCE's round trip at the same rate, what one
+// instance of each circuit costs as a share of one processor core, and each idle instance as a
+// ratio to the same instance processing noise. The repetitions run in a random order.
 
 #include "dsp/HalfBandOversampler.h"
 #include "shell/Processor.h"
@@ -25,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -34,6 +36,10 @@ namespace
 {
     constexpr int blockSize = 512;
     constexpr double seconds = 10.0;
+
+    /** The benchmarks' names in the order they were registered: the order of the tables, whatever
+        order the repetitions ran in. */
+    std::vector<std::string> registrationOrder;
 
     int numBlocks (double rate) { return (int) (seconds * rate) / blockSize; }
 
@@ -220,8 +226,6 @@ namespace
                     name += "/" + args.substr (0, slash);
 
                 milliseconds[rate][name] = run.GetAdjustedRealTime();
-                if (std::find (order.begin(), order.end(), name) == order.end())
-                    order.push_back (name);
             }
         }
 
@@ -233,8 +237,20 @@ namespace
                          "4x oversampler round trip at the same rate:\n\n", blockSize);
             printHeader();
 
-            for (const auto& name : order)
+            for (const auto& name : registrationOrder)
                 printRow (name, "JuceOversamplerRoundTrip", name);
+
+            std::printf ("\nWhat one instance costs: the share of one processor core it takes to keep up with the host\n"
+                         "(%d-sample blocks), beside its ratio to JUCE's bare round trip:\n\n", blockSize);
+            std::printf ("  %-36s", "");
+            for (const auto& entry : milliseconds)
+                std::printf ("  %6d Hz: %% of a core   ratio", entry.first);
+            std::printf ("\n");
+            printShareOfACore ("PhaseNetworkProcessBlock", "245F, busy");
+            printShareOfACore ("PhaseNetworkIdle", "245F, at rest given silence");
+            printShareOfACore ("PhaseNetworkFirstBlockAfterSilence", "245F, first block after silence");
+            printShareOfACore ("LegacyNetworkProcessBlock", "legacy, busy");
+            printShareOfACore ("LegacyNetworkIdle", "legacy, at rest given silence");
 
             std::printf ("\nAn instance at rest given silence, as a ratio to the same instance processing noise:\n\n");
             printHeader();
@@ -255,7 +271,7 @@ namespace
 
         void printRow (const std::string& name, const std::string& reference, const std::string& label)
         {
-            if (std::find (order.begin(), order.end(), name) == order.end())
+            if (! wasRun (name))
                 return;
 
             std::printf ("  %-36s", label.c_str());
@@ -267,45 +283,76 @@ namespace
             std::printf ("\n");
         }
 
+        /** Each benchmark processes `seconds` of audio: the time it takes, as a share of that
+            time, is the share of one core the instance needs. */
+        void printShareOfACore (const std::string& name, const std::string& label)
+        {
+            if (! wasRun (name))
+                return;
+
+            std::printf ("  %-36s", label.c_str());
+            for (auto& [rate, times] : milliseconds)
+            {
+                const double referenceTime = times["JuceOversamplerRoundTrip"];
+                const double percent = times[name] / (seconds * 1000.0) * 100.0;
+                std::printf ("  %20.3f %%  %6.3f", percent, referenceTime > 0.0 ? times[name] / referenceTime : 0.0);
+            }
+            std::printf ("\n");
+        }
+
+        bool wasRun (const std::string& name) const
+        {
+            return std::any_of (milliseconds.begin(), milliseconds.end(), [&name] (const auto& entry) { return entry.second.count (name) > 0; });
+        }
+
         std::map<int, std::map<std::string, double>> milliseconds;
-        std::vector<std::string> order;
     };
 
-    template <typename Registered>
-    void configure (Registered* benchmark)
+    template <typename Function>
+    benchmark::internal::Benchmark* add (const std::string& name, Function&& function)
     {
+        registrationOrder.push_back (name);
+        auto* benchmark = benchmark::RegisterBenchmark (name.c_str(), std::forward<Function> (function));
         benchmark->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+        return benchmark;
     }
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
+
+    // The repetitions of all the benchmarks are run in a random order, so that a machine that
+    // slows down or speeds up for a while moves every benchmark alike and leaves the ratios as
+    // they are. A flag given on the command line decides otherwise.
+    std::vector<char*> arguments (argv, argv + argc);
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of (argv + 1, argv + argc, [] (const char* a) { return std::string (a).rfind ("--benchmark_enable_random_interleaving", 0) == 0; }))
+        arguments.insert (arguments.begin() + 1, interleaving.data());
+    int numArguments = (int) arguments.size();
+    benchmark::Initialize (&numArguments, arguments.data());
 
     using Kernel = vorn::HalfBandOversampler::Kernel;
 
-    configure (benchmark::RegisterBenchmark ("JuceOversamplerRoundTrip", JuceOversamplerRoundTrip));
+    add ("JuceOversamplerRoundTrip", JuceOversamplerRoundTrip);
 
     for (auto kernel : vorn::HalfBandOversampler::availableKernels())
     {
         const std::string name = std::string ("OwnOversamplerRoundTrip/") + vorn::HalfBandOversampler::getKernelName (kernel);
-        configure (benchmark::RegisterBenchmark (name.c_str(), [kernel] (benchmark::State& state) { OwnOversamplerRoundTrip (state, kernel); }));
+        add (name, [kernel] (benchmark::State& state) { OwnOversamplerRoundTrip (state, kernel); });
     }
 
-    configure (benchmark::RegisterBenchmark ("PhaseNetworkCircuit", PhaseNetworkCircuit));
-    configure (benchmark::RegisterBenchmark ("PhaseNetworkProcessBlock", PhaseNetworkProcessBlock));
+    add ("PhaseNetworkCircuit", PhaseNetworkCircuit);
+    add ("PhaseNetworkProcessBlock", PhaseNetworkProcessBlock);
 
     if (vorn::HalfBandOversampler::getDefaultKernel() != Kernel::vector128)
-        configure (benchmark::RegisterBenchmark ("PhaseNetworkProcessBlock/SSE2", PhaseNetworkProcessBlock128));
+        add ("PhaseNetworkProcessBlock/SSE2", PhaseNetworkProcessBlock128);
 
-    configure (benchmark::RegisterBenchmark ("LegacyNetworkProcessBlock", LegacyNetworkProcessBlock));
-    configure (benchmark::RegisterBenchmark ("PhaseNetworkIdle", PhaseNetworkIdle));
-    configure (benchmark::RegisterBenchmark ("LegacyNetworkIdle", LegacyNetworkIdle));
+    add ("LegacyNetworkProcessBlock", LegacyNetworkProcessBlock);
+    add ("PhaseNetworkIdle", PhaseNetworkIdle);
+    add ("LegacyNetworkIdle", LegacyNetworkIdle);
 
-    auto* firstBlock = benchmark::RegisterBenchmark ("PhaseNetworkFirstBlockAfterSilence", PhaseNetworkFirstBlockAfterSilence);
-    configure (firstBlock);
-    firstBlock->UseManualTime()->Iterations (300);
+    add ("PhaseNetworkFirstBlockAfterSilence", PhaseNetworkFirstBlockAfterSilence)->UseManualTime()->Iterations (300);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

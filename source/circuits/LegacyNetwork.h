@@ -47,7 +47,8 @@ public:
 
         A silent block reaching the circuit at rest is not filtered: the block's zeros stay as
         they are, and the glides, the coefficient refresh and the output delay's position move on
-        exactly as filtering would have moved them. */
+        exactly as filtering would have moved them. A caller that has already seen the block to be
+        silent says so (`inputKnownSilent`), and the block is not looked at again. */
     void process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono, bool inputKnownSilent = false) noexcept;
 
     /** While the 245F network runs, the glides' targets follow the knobs, so that after a switch

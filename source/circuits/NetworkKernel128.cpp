@@ -4,13 +4,7 @@
 
 #include "circuits/NetworkKernel.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VORN_VECTOR_UNIT_SSE2 1
-#elif defined(__ARM_NEON) || defined(__aarch64__)
- #include <arm_neon.h>
- #define VORN_VECTOR_UNIT_NEON 1
-#endif
+#include "dsp/VectorUnit128.h"
 
 namespace vorn
 {
@@ -57,7 +51,6 @@ namespace
             return { _mm_or_pd (_mm_andnot_pd (signBit(), magnitude.v), _mm_and_pd (signBit(), sign.v)) };
         }
     };
-    constexpr const char* unitName = "SSE2";
    #elif VORN_VECTOR_UNIT_NEON
     // A product and a sum stay two roundings, as in the scalar code: the build keeps the compiler
     // from fusing them into one multiply-add (-ffp-contract=off).
@@ -93,10 +86,9 @@ namespace
             return { vbslq_f64 (vdupq_n_u64 (0x8000000000000000ull), sign.v, magnitude.v) };
         }
     };
-    constexpr const char* unitName = "NEON";
    #endif
 
-    constexpr NetworkKernel vector128 = NetworkPasses<Double2>::kernel (unitName);
+    constexpr NetworkKernel vector128 = NetworkPasses<Double2>::kernel (VORN_VECTOR_UNIT_NAME);
 } // namespace
 
 const NetworkKernel* vector128NetworkKernel() noexcept { return &vector128; }

@@ -66,7 +66,8 @@ public:
         A silent block reaching the circuit at rest is not filtered: it could only give silence
         and leave the circuit at rest. The block's zeros stay as they are, and whatever moves with
         time (every glide, the coefficients that follow the knobs, the delays' positions) moves
-        on exactly as filtering would have moved it. */
+        on exactly as filtering would have moved it. A caller that has already seen the block to
+        be silent says so (`inputKnownSilent`), and the block is not looked at again. */
     void process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono, bool inputKnownSilent = false) noexcept;
 
     /** While the legacy network runs this circuit stands still: its glides start again from

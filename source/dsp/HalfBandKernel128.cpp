@@ -4,13 +4,7 @@
 
 #include "dsp/HalfBandKernel.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VORN_VECTOR_UNIT_SSE2 1
-#elif defined(__ARM_NEON) || defined(__aarch64__)
- #include <arm_neon.h>
- #define VORN_VECTOR_UNIT_NEON 1
-#endif
+#include "dsp/VectorUnit128.h"
 
 namespace vorn
 {
@@ -36,7 +30,6 @@ namespace
             _mm_storeu_ps (p + 4, _mm_unpackhi_ps (a.v, b.v));
         }
     };
-    constexpr const char* unitName = "SSE2";
    #elif VORN_VECTOR_UNIT_NEON
     // A product and a sum stay two roundings, as in the scalar filters: the build keeps the
     // compiler from fusing them into one multiply-add (-ffp-contract=off).
@@ -58,14 +51,12 @@ namespace
             vst2q_f32 (p, (float32x4x2_t { { a.v, b.v } }));
         }
     };
-    constexpr const char* unitName = "NEON";
    #else
     using Float4 = PortableFloats<4>;
-    constexpr const char* unitName = "portable";
    #endif
 
     // Four groups of four: sixteen outputs in flight.
-    constexpr HalfBandKernel vector128 = HalfBandPasses<Float4, 4>::kernel (unitName);
+    constexpr HalfBandKernel vector128 = HalfBandPasses<Float4, 4>::kernel (VORN_VECTOR_UNIT_NAME);
 } // namespace
 
 const HalfBandKernel* vector128HalfBandKernel() noexcept { return &vector128; }
