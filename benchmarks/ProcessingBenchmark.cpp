@@ -295,7 +295,7 @@ namespace
             {
                 const double referenceTime = times["JuceOversamplerRoundTrip"];
                 const double percent = times[name] / (seconds * 1000.0) * 100.0;
-                std::printf ("  %20.3f %%  %6.3f", percent, referenceTime > 0.0 ? times[name] / referenceTime : 0.0);
+                std::printf ("  %20.4f %%  %6.3f", percent, referenceTime > 0.0 ? times[name] / referenceTime : 0.0);
             }
             std::printf ("\n");
         }

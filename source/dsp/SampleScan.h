@@ -44,13 +44,11 @@ bool noSampleHas (const float* samples, int numSamples, Transform&& transform, s
 }
 
 /** Whether no sample has a bit of `mask` set: every sample's bits ORed together with the widest
-    vector unit there is. A block of music is told apart at its first run of 64 samples; silence,
-    which must be looked at whole, is then taken in one sweep. */
+    vector unit there is, in one sweep. A block is looked at whole: silence must be, and music
+    costs the few nanoseconds of a sweep next to the microseconds of filtering it. */
 inline bool noSampleHasBits (const float* samples, int numSamples, std::uint32_t mask) noexcept
 {
-    constexpr int run = 64;
-    const int first = numSamples < run ? numSamples : run;
-    return (orOfSampleBits (samples, first) & mask) == 0 && (orOfSampleBits (samples + first, numSamples - first) & mask) == 0;
+    return (orOfSampleBits (samples, numSamples) & mask) == 0;
 }
 
 } // namespace vorn
