@@ -6,9 +6,9 @@
 //                                  kernel this processor runs (SSE2 or NEON, AVX2, AVX-512)
 //   PhaseNetworkCircuit            the 245F circuit on its own
 //   PhaseNetworkProcessBlock       the whole processBlock running the 245F network
-//   PhaseNetworkProcessBlock/SSE2  the same with the oversampler held to its 128-bit kernel, as on
-//                                  the oldest x86 processors the module runs on (where the
-//                                  processor has a wider one)
+//   PhaseNetworkProcessBlock/SSE2  the same with the oversampler and the network held to their
+//                                  128-bit kernels, as on the oldest x86 processors the module
+//                                  runs on (where the processor has wider ones)
 //   LegacyNetworkProcessBlock      the whole processBlock running the legacy network
 //   PhaseNetworkIdle, LegacyNetworkIdle
 //                                  the same instances at rest, given silence

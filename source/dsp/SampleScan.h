@@ -8,12 +8,11 @@
 namespace vorn
 {
 
-/** Whether no sample's bits, passed through `transform`, have a bit of `mask` set.
-
-    Every block of every instance is looked at this way, so the samples are taken in runs of 64
-    whose transformed bits are ORed together: plain integer arithmetic, which the compiler spreads
-    over vector lanes (a run much shorter it would unroll into single compares). A block is told
-    apart at the end of the first run that holds such a sample. */
+/** Whether no sample's bits, passed through `transform`, have a bit of `mask` set: for what the
+    bits alone ORed together cannot tell (see noSampleHasBits for what they can). The samples are
+    taken in runs of 64 whose transformed bits are ORed together: plain integer arithmetic, which
+    the compiler spreads over vector lanes (a run much shorter it would unroll into single
+    compares). A block is told apart at the end of the first run that holds such a sample. */
 template <typename Transform>
 bool noSampleHas (const float* samples, int numSamples, Transform&& transform, std::uint32_t mask) noexcept
 {

@@ -7,6 +7,13 @@
 namespace vorn
 {
 
+/** Whether channels 0 and 1 of a block are both silent. */
+inline bool isSilent (const juce::AudioBuffer<float>& block) noexcept
+{
+    const int numSamples = block.getNumSamples();
+    return isSilent (block.getReadPointer (0), numSamples) && isSilent (block.getReadPointer (1), numSamples);
+}
+
 /** Whether a circuit may leave a block unfiltered: silence reaching a circuit at rest, which
     filtering could only turn into silence and leave at rest. Most tracks are silent much of the
     time; music is told apart at its first few samples, so asking costs a busy circuit next to
@@ -24,8 +31,7 @@ public:
         already seen the block to be silent says so, and it is not looked at again. */
     bool letsThrough (const juce::AudioBuffer<float>& block, bool knownSilent = false) noexcept
     {
-        const int numSamples = block.getNumSamples();
-        inputSilent = knownSilent || (isSilent (block.getReadPointer (0), numSamples) && isSilent (block.getReadPointer (1), numSamples));
+        inputSilent = knownSilent || isSilent (block);
         return inputSilent && atRest && skipsSilence;
     }
 

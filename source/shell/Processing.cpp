@@ -1,7 +1,7 @@
 #include "shell/Processor.h"
 
 #include "dsp/AudioPieces.h"
-#include "dsp/Silence.h"
+#include "dsp/SilenceGate.h"
 #include "processing/NonFiniteInput.h"
 
 namespace vorn
@@ -56,8 +56,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     // Silence, the most common input, is looked at once: it holds only numbers, and the circuits
     // need not look at it again.
-    const int numSamples = buffer.getNumSamples();
-    const bool silent = isSilent (buffer.getReadPointer (0), numSamples) && isSilent (buffer.getReadPointer (1), numSamples);
+    const bool silent = isSilent (buffer);
 
     if (! silent)
         silenceNonFiniteSamples (buffer);
