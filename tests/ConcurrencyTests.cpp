@@ -6,6 +6,7 @@
 
 #include "editor/Editor.h"
 
+#include <cmath>
 #include <thread>
 
 namespace vorn
@@ -96,11 +97,17 @@ TEST (Concurrency, AudioStateParametersAndEditorAtOnce)
     EXPECT_GE (restores.load(), 20);
 
     // Whatever happened last, the instance still saves a state that loads to the same settings.
+    // (The same float, or its neighbour: automation leaves a knob wherever its travel maps a
+    // position, and JUCE's restore maps the saved value to a position and back, which for a few
+    // positions in a thousand of the skewed Range knob lands one float further on.)
     Processor check;
     test::load (check, test::stateOf (*p));
     EXPECT_EQ (check.useLegacyCircuit.load(), p->useLegacyCircuit.load());
     for (const char* id : { "width", "range", "gain", "separation", "low", "high", "mono", "headroom" })
-        EXPECT_EQ (test::parameterValue (check, id), test::parameterValue (*p, id)) << id;
+    {
+        const float restored = test::parameterValue (check, id), held = test::parameterValue (*p, id);
+        EXPECT_TRUE (restored == held || std::nextafter (restored, held) == held) << id << ": " << restored << " for " << held;
+    }
 }
 
 } // namespace vorn

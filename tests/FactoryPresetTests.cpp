@@ -2,7 +2,7 @@
 // the file names it gives. The presets the build made are checked through the built module in
 // tests/host/PresetTests.cpp.
 
-#include "shell/FactoryPresets.h"
+#include "parameters/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST (FactoryPresets, EveryEntryCanBeMade)
     {
         EXPECT_EQ (presetTableError (preset), "") << preset.name;
         EXPECT_TRUE (names.insert (presetFileName (preset.name)).second) << "two presets share the file name of " << preset.name;
-        legacy += preset.circuit == PresetCircuit::legacyNetwork ? 1 : 0;
+        legacy += preset.circuit == Circuit::legacyNetwork ? 1 : 0;
     }
     EXPECT_GE (legacy, 2);
     EXPECT_LE (legacy, 3);

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "state/StateFormat.h"
+
 namespace vorn
 {
 namespace
@@ -354,4 +356,73 @@ TEST (State, UnknownParamChildrenSurviveTheNextSave)
     EXPECT_EQ (kept->getStringAttribute ("value"), "0.25");
 }
 
+} // namespace vorn
+
+namespace vorn
+{
+TEST (StateFormat, TheStoredBlockIsFoundAtTheFrontOfAStateOrTheStateIsRefusedWithTheReason)
+{
+    // A stored block as the plug-in saves it, and the VST3 wrapper's trailer after it as JUCE
+    // writes one: an 8-byte zero, its own data, that data's size (8 bytes, little-endian), the mark.
+    Processor saved;
+    const auto processorState = test::stateOf (saved);
+    const std::string block (static_cast<const char*> (processorState.getData()), processorState.getSize());
+
+    auto number = [] (std::uint64_t value)
+    {
+        std::string bytes;
+        for (int i = 0; i < 8; ++i)
+            bytes += (char) ((value >> (8 * i)) & 0xffu);
+        return bytes;
+    };
+    auto trailer = [&] (const std::string& ownData, std::uint64_t claimedSize)
+    {
+        return std::string (8, '\0') + ownData + number (claimedSize) + "JUCEPrivateData";
+    };
+    const std::string bypass = "a tree of the wrapper's";
+
+    struct Case
+    {
+        const char* what;
+        std::string state;
+        const char* refusal;   // a part of the reason; none when the state is sound
+    };
+    const Case cases[] = {
+        { "a stored block alone", block, nullptr },
+        { "framed by the format's own function", state::storedBlockOf (block.substr (8, block.size() - 9)), nullptr },
+        { "with the wrapper's trailer", block + trailer (bypass, bypass.size()), nullptr },
+        { "with a trailer without data of its own", block + trailer ("", 0), nullptr },
+        { "empty", "", "fewer than a stored block's" },
+        { "the header alone", block.substr (0, 8), "fewer than a stored block's" },
+        { "not a stored block", "<VORN_TEVRAN_STEREO/>", "no magic number" },
+        { "the block cut short", block.substr (0, block.size() - 20), "cut short" },
+        { "the block without its zero byte", block.substr (0, block.size() - 1), "cut short" },
+        { "the text's length one too short", block.substr (0, 4) + number (block.size() - 10).substr (0, 4) + block.substr (8), "does not end in a zero byte" },
+        { "bytes after the block that are no trailer", block + "stray bytes after the block, and more of them", "not the wrapper's trailer" },
+        { "a trailer cut short", (block + trailer (bypass, bypass.size())).substr (0, block.size() + 20), "not the wrapper's trailer" },
+        { "a trailer without its mark", block + trailer (bypass, bypass.size()).substr (0, 8 + bypass.size() + 8), "not the wrapper's trailer" },
+        { "a trailer that claims more than it holds", block + trailer (bypass, bypass.size() + 1), "claims 24 bytes of its own data and holds 23" },
+        { "a trailer that claims less than it holds", block + trailer (bypass, 3), "claims 3 bytes of its own data and holds 23" },
+        { "a trailer that claims more than the state", block + trailer (bypass, ~std::uint64_t (0)), "and holds 23" },
+        { "a trailer whose start is not zero", block + "X" + trailer (bypass, bypass.size()).substr (1), "does not begin with eight zero bytes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto found = state::findStoredBlock (c.state.data(), c.state.size());
+        if (c.refusal == nullptr)
+        {
+            EXPECT_TRUE (found) << found.refusal;
+            EXPECT_EQ (found.size, block.size());
+            EXPECT_EQ (c.state.substr (0, found.size), block);
+        }
+        else
+        {
+            EXPECT_FALSE (found);
+            EXPECT_EQ (found.size, 0u);
+            EXPECT_NE (found.refusal.find (c.refusal), std::string::npos) << found.refusal;
+        }
+    }
+}
 } // namespace vorn

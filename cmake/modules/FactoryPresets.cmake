@@ -1,5 +1,5 @@
 # The factory presets, made at build time by the built plug-in from the one table of them,
-# source/shell/FactoryPresets.h (tools/presets/PresetWriter.cpp says how):
+# source/parameters/FactoryPresets.h (tools/presets/PresetWriter.cpp says how):
 #
 #   presets/vst3/NAME.vstpreset   for the VST3 hosts' preset lists (the release installs them in
 #                                 the shared factory preset folders)

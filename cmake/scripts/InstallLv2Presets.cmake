@@ -16,7 +16,7 @@ if (NOT EXISTS "${manifest}" OR NOT EXISTS "${PRESETS}/manifest.ttl")
     message (FATAL_ERROR "InstallLv2Presets.cmake: no manifest.ttl in ${BUNDLE} or in ${PRESETS}")
 endif()
 
-set (marker "# The factory presets (written by the build from source/shell/FactoryPresets.h).")
+set (marker "# The factory presets (written by the build from source/parameters/FactoryPresets.h).")
 
 file (READ "${manifest}" text)
 string (FIND "${text}" "${marker}" at)

@@ -1,6 +1,5 @@
 #include "editor/Editor.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace vorn
@@ -17,23 +16,6 @@ namespace
     constexpr int circuitButtonColumn = 0;
     const juce::Rectangle<int> circuitButtonBounds { 431, 286, 172, 28 };
 
-    /** What a screen reader says of a control besides its name and value. */
-    const char* descriptionOf (Parameter parameter)
-    {
-        switch (parameter)
-        {
-            case Parameter::gain: return "Level of the input into the 245F phase network; at 3.58 it passes unchanged.";
-            case Parameter::separation: return "How far the 245F phase network sets left and right apart.";
-            case Parameter::low: return "Corner frequency of the phase network's low stage.";
-            case Parameter::high: return "Corner frequency of the phase network's high stage.";
-            case Parameter::width: return "Width of the legacy network's stereo image.";
-            case Parameter::range: return "Frequency of the legacy network's phase sections.";
-            case Parameter::mono: return "Both outputs carry the mid: the stereo image is folded to mono.";
-            case Parameter::headroom: return "Softens peaks as analog stages with a limited swing would.";
-        }
-        return "";
-    }
-
     const char* const circuitButtonDescription = "Moves this instance from the legacy network to the 245F phase network, for good.";
 
     const char* const phaseNetworkWindowDescription = "Runs the 245F phase network.";
@@ -42,13 +24,6 @@ namespace
 
     /** A control's caption on the panel: its parameter's name, in capitals. */
     juce::String captionOf (const ParameterInfo& parameter) { return juce::String (parameter.name).toUpperCase(); }
-
-    /** The 245F network's knobs before the legacy network's, each circuit's left to right. */
-    bool comesBefore (const ParameterInfo& a, const ParameterInfo& b)
-    {
-        const bool aLegacy = a.circuit == ParameterCircuit::legacyNetwork, bLegacy = b.circuit == ParameterCircuit::legacyNetwork;
-        return aLegacy != bLegacy ? bLegacy : a.panel.column < b.panel.column;
-    }
 } // namespace
 
 Editor::SwitchControl::SwitchControl (const ParameterInfo& info, FocusMarks& marks)
@@ -67,18 +42,31 @@ Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState&
 
     setLookAndFeel (&rackLook);
 
-    std::vector<const ParameterInfo*> knobParameters, switchParameters;
-    for (const auto& info : parameterTable)
-        (info.isSwitch ? switchParameters : knobParameters).push_back (&info);
-    std::sort (knobParameters.begin(), knobParameters.end(), [] (auto* a, auto* b) { return comesBefore (*a, *b); });
-    std::sort (switchParameters.begin(), switchParameters.end(), [] (auto* a, auto* b) { return a->panel.column > b->panel.column; });
-
-    // Tab order: the knobs, then the bottom row left to right (only one of the headroom switch and
-    // the circuit button is ever shown).
+    // Tab order: the panel's reading order, with the circuit button in the place of the switch it
+    // stands in for (only one of the two is ever shown).
     int focusOrder = 1;
 
-    for (auto* info : knobParameters)
+    for (const auto parameter : panelOrder())
     {
+        const auto* info = &parameterInfo (parameter);
+        if (info->isSwitch)
+        {
+            auto& control = *switches.emplace_back (std::make_unique<SwitchControl> (*info, focusMarks));
+            control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, info->id, control.button);
+            control.button.setColour (juce::ToggleButton::textColourId, creamColour);
+            control.button.setColour (juce::ToggleButton::tickColourId, amberColour);
+            addAndMakeVisible (control.button);
+
+            // The switches' captions are painted in capitals; a screen reader says the parameters' names.
+            if (auto* hostParameter = parameters.getParameter (info->id))
+                control.button.setTitle (hostParameter->getName (64));
+            control.button.setDescription (info->description());
+            control.button.setExplicitFocusOrder (focusOrder++);
+            if (info->panel.column == circuitButtonColumn)
+                circuitButton.setExplicitFocusOrder (focusOrder++);
+            continue;
+        }
+
         auto& control = *knobs.emplace_back (std::make_unique<KnobControl> (*info, focusMarks));
         auto& knob = control.knob;
         knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -89,36 +77,15 @@ Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState&
         knob.setName (captionOf (*info));
         addAndMakeVisible (knob);
 
-        if (auto* parameter = parameters.getParameter (info->id))
-            knob.setTitle (parameter->getName (64));
-        knob.setDescription (descriptionOf (info->parameter));
+        if (auto* hostParameter = parameters.getParameter (info->id))
+            knob.setTitle (hostParameter->getName (64));
+        knob.setDescription (info->description());
         knob.setExplicitFocusOrder (focusOrder++);
 
         // The attachment gives the knob its parameter's range, texts and double-click default.
         control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, info->id, knob);
         if (*info->unit != 0)
             knob.setTextValueSuffix (juce::String (" ") + info->unit);
-    }
-
-    for (auto* info : switchParameters)
-    {
-        auto& control = *switches.emplace_back (std::make_unique<SwitchControl> (*info, focusMarks));
-        control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, info->id, control.button);
-        control.button.setColour (juce::ToggleButton::textColourId, creamColour);
-        control.button.setColour (juce::ToggleButton::tickColourId, amberColour);
-        addAndMakeVisible (control.button);
-    }
-
-    // The switches' captions are painted in capitals; a screen reader says the parameters' names.
-    for (auto it = switches.rbegin(); it != switches.rend(); ++it)
-    {
-        auto& control = **it;
-        if (auto* parameter = parameters.getParameter (control.parameter.id))
-            control.button.setTitle (parameter->getName (64));
-        control.button.setDescription (descriptionOf (control.parameter.parameter));
-        control.button.setExplicitFocusOrder (focusOrder++);
-        if (control.parameter.panel.column == circuitButtonColumn)
-            circuitButton.setExplicitFocusOrder (focusOrder++);
     }
 
     circuitButton.setComponentID ("use245F");
@@ -163,8 +130,7 @@ void Editor::resized()
 
 bool Editor::shows (const ParameterInfo& parameter) const noexcept
 {
-    return parameter.circuit == ParameterCircuit::both
-        || parameter.circuit == (showingLegacy ? ParameterCircuit::legacyNetwork : ParameterCircuit::phaseNetwork);
+    return parameter.actsOn (showingLegacy ? Circuit::legacyNetwork : Circuit::phaseNetwork245F);
 }
 
 void Editor::layOutControls()
@@ -181,8 +147,8 @@ void Editor::layOutControls()
     std::vector<std::pair<juce::Component*, bool>> arrangement;
     for (auto& control : knobs)
         arrangement.emplace_back (&control->knob, shows (control->parameter));
-    for (auto it = switches.rbegin(); it != switches.rend(); ++it)
-        arrangement.emplace_back (&(*it)->button, shows ((*it)->parameter));
+    for (auto& control : switches)
+        arrangement.emplace_back (&control->button, shows (control->parameter));
     arrangement.emplace_back (&circuitButton, showingLegacy);
 
     for (const auto& [control, shown] : arrangement)

@@ -79,8 +79,7 @@ private:
     // Shared by the controls: whether the focused one shows the keyboard's focus mark.
     FocusMarks focusMarks;
 
-    // The 245F network's knobs, then the legacy network's, each row left to right; the switches
-    // left to right.
+    // The knobs, then the switches, in the panel's reading order (panelOrder).
     std::vector<std::unique_ptr<KnobControl>> knobs;
     std::vector<std::unique_ptr<SwitchControl>> switches;
 

@@ -2,10 +2,13 @@
 
 #include "circuits/PhaseNetworkState.h"
 #include "dsp/ExactComparison.h"
+#include "state/Circuit.h"
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace vorn
 {
@@ -27,14 +30,6 @@ enum class Parameter
 inline constexpr int numParameters = 8;
 
 constexpr int indexOf (Parameter parameter) noexcept { return static_cast<int> (parameter); }
-
-/** The circuit a parameter acts on: the editor shows it with that circuit's controls. */
-enum class ParameterCircuit
-{
-    legacyNetwork,
-    phaseNetwork,
-    both
-};
 
 /** Where a control sits on the panel: in the row of knobs or in the row of switches below it,
     in a column counted from the left. The two circuits' knobs share the row; the legacy
@@ -82,6 +77,23 @@ namespace parameterText
     }
 } // namespace parameterText
 
+/** What a screen reader says of each control besides its name and value. */
+namespace parameterDescription
+{
+    inline juce::String gain()
+    {
+        return "Level of the input into the 245F phase network; at " + parameterText::twoDecimals (unityGainKnobPosition)
+             + " it passes unchanged.";
+    }
+    inline juce::String separation() { return "How far the 245F phase network sets left and right apart."; }
+    inline juce::String low() { return "Corner frequency of the phase network's low stage."; }
+    inline juce::String high() { return "Corner frequency of the phase network's high stage."; }
+    inline juce::String width() { return "Width of the legacy network's stereo image."; }
+    inline juce::String range() { return "Frequency of the legacy network's phase sections."; }
+    inline juce::String mono() { return "Both outputs carry the mid: the stereo image is folded to mono."; }
+    inline juce::String headroom() { return "Softens peaks as analog stages with a limited swing would."; }
+} // namespace parameterDescription
+
 /** Everything about one parameter. The plug-in's parameter layout, the processor's cached values,
     the editor's controls, the factory presets' checks and the tools that drive the plug-in from
     outside are all made from the table of these. */
@@ -96,10 +108,14 @@ struct ParameterInfo
     float valueAtMidTravel;         // the value at the middle of the knob's travel
     float defaultValue;
     bool isSwitch;                  // off (0) or on (1)
-    ParameterCircuit circuit;
+    std::optional<Circuit> circuit; // the one circuit it acts on; none: both
     PanelPlace panel;
     juce::String (*valueToText) (float);          // none: JUCE's own
     float (*textToValue) (const juce::String&);   // none: JUCE's own
+    juce::String (*description)();                // for screen readers
+
+    /** Whether it acts on a circuit: the editor shows it with that circuit's controls. */
+    constexpr bool actsOn (Circuit which) const noexcept { return ! circuit.has_value() || *circuit == which; }
 
     /** The range in the parameter's own units. Only the legacy Range knob is skewed: its factory
         setting, 630 Hz, sits in the middle of the travel. */
@@ -115,22 +131,22 @@ struct ParameterInfo
 
 /** The eight parameters in host order. */
 inline constexpr ParameterInfo parameterTable[numParameters] = {
-    { Parameter::width, "width", 1, "Width", "%", 0.0f, 150.0f, 75.0f, 100.0f, false, ParameterCircuit::legacyNetwork,
-      { PanelPlace::Row::knobs, 1 }, parameterText::oneDecimal, nullptr },
-    { Parameter::range, "range", 1, "Range", "Hz", 300.0f, 1400.0f, 630.0f, 630.0f, false, ParameterCircuit::legacyNetwork,
-      { PanelPlace::Row::knobs, 2 }, parameterText::wholeNumber, nullptr },
-    { Parameter::gain, "gain", 2, "Gain", "", 0.0f, 10.0f, 5.0f, unityGainKnobPosition, false, ParameterCircuit::phaseNetwork,
-      { PanelPlace::Row::knobs, 0 }, parameterText::twoDecimals, parameterText::knobPosition },
-    { Parameter::separation, "separation", 2, "Separation", "%", 0.0f, 10.0f, 5.0f, 8.0f, false, ParameterCircuit::phaseNetwork,
-      { PanelPlace::Row::knobs, 1 }, parameterText::separationPercent, parameterText::separationFromPercent },
-    { Parameter::low, "low", 2, "Low Dimension", "Hz", 0.0f, 10.0f, 5.0f, 3.0f, false, ParameterCircuit::phaseNetwork,
-      { PanelPlace::Row::knobs, 2 }, parameterText::lowCorner, parameterText::lowFromCorner },
-    { Parameter::high, "high", 2, "High Dimension", "Hz", 0.0f, 10.0f, 5.0f, 7.5f, false, ParameterCircuit::phaseNetwork,
-      { PanelPlace::Row::knobs, 3 }, parameterText::highCorner, parameterText::highFromCorner },
-    { Parameter::mono, "mono", 2, "Mono", "", 0.0f, 1.0f, 0.5f, 0.0f, true, ParameterCircuit::both,
-      { PanelPlace::Row::switches, 1 }, nullptr, nullptr },
-    { Parameter::headroom, "headroom", 3, "Analog Headroom", "", 0.0f, 1.0f, 0.5f, 1.0f, true, ParameterCircuit::phaseNetwork,
-      { PanelPlace::Row::switches, 0 }, nullptr, nullptr },
+    { Parameter::width, "width", 1, "Width", "%", 0.0f, 150.0f, 75.0f, 100.0f, false, Circuit::legacyNetwork,
+      { PanelPlace::Row::knobs, 1 }, parameterText::oneDecimal, nullptr, parameterDescription::width },
+    { Parameter::range, "range", 1, "Range", "Hz", 300.0f, 1400.0f, 630.0f, 630.0f, false, Circuit::legacyNetwork,
+      { PanelPlace::Row::knobs, 2 }, parameterText::wholeNumber, nullptr, parameterDescription::range },
+    { Parameter::gain, "gain", 2, "Gain", "", 0.0f, 10.0f, 5.0f, unityGainKnobPosition, false, Circuit::phaseNetwork245F,
+      { PanelPlace::Row::knobs, 0 }, parameterText::twoDecimals, parameterText::knobPosition, parameterDescription::gain },
+    { Parameter::separation, "separation", 2, "Separation", "%", 0.0f, 10.0f, 5.0f, 8.0f, false, Circuit::phaseNetwork245F,
+      { PanelPlace::Row::knobs, 1 }, parameterText::separationPercent, parameterText::separationFromPercent, parameterDescription::separation },
+    { Parameter::low, "low", 2, "Low Dimension", "Hz", 0.0f, 10.0f, 5.0f, 3.0f, false, Circuit::phaseNetwork245F,
+      { PanelPlace::Row::knobs, 2 }, parameterText::lowCorner, parameterText::lowFromCorner, parameterDescription::low },
+    { Parameter::high, "high", 2, "High Dimension", "Hz", 0.0f, 10.0f, 5.0f, 7.5f, false, Circuit::phaseNetwork245F,
+      { PanelPlace::Row::knobs, 3 }, parameterText::highCorner, parameterText::highFromCorner, parameterDescription::high },
+    { Parameter::mono, "mono", 2, "Mono", "", 0.0f, 1.0f, 0.5f, 0.0f, true, std::nullopt,
+      { PanelPlace::Row::switches, 1 }, nullptr, nullptr, parameterDescription::mono },
+    { Parameter::headroom, "headroom", 3, "Analog Headroom", "", 0.0f, 1.0f, 0.5f, 1.0f, true, Circuit::phaseNetwork245F,
+      { PanelPlace::Row::switches, 0 }, nullptr, nullptr, parameterDescription::headroom },
 };
 
 constexpr const ParameterInfo& parameterInfo (Parameter parameter) noexcept { return parameterTable[indexOf (parameter)]; }
@@ -145,6 +161,35 @@ inline const ParameterInfo* findParameter (const juce::String& id)
         if (id == info.id)
             return &info;
     return nullptr;
+}
+
+/** The panel in reading order, the order the keyboard's focus follows: the row of knobs (the 245F
+    phase network's left to right, then the legacy network's, which take places in the same row),
+    then the row of switches left to right. The panel of a circuit shows those that act on it. */
+constexpr std::array<Parameter, numParameters> panelOrder() noexcept
+{
+    auto readsBefore = [] (const ParameterInfo& a, const ParameterInfo& b)
+    {
+        if (a.panel.row != b.panel.row)
+            return a.panel.row == PanelPlace::Row::knobs;
+        const bool aLegacy = a.circuit == Circuit::legacyNetwork, bLegacy = b.circuit == Circuit::legacyNetwork;
+        if (aLegacy != bLegacy)
+            return bLegacy;
+        return a.panel.column < b.panel.column;
+    };
+
+    std::array<Parameter, numParameters> order {};
+    for (int i = 0; i < numParameters; ++i)
+    {
+        int at = i;
+        while (at > 0 && readsBefore (parameterTable[i], parameterTable[indexOf (order[(size_t) at - 1])]))
+        {
+            order[(size_t) at] = order[(size_t) at - 1];
+            --at;
+        }
+        order[(size_t) at] = parameterTable[i].parameter;
+    }
+    return order;
 }
 
 namespace detail

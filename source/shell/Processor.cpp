@@ -1,6 +1,7 @@
 #include "shell/Processor.h"
 
 #include "editor/Editor.h"
+#include "state/StateFormat.h"
 
 namespace vorn
 {
@@ -20,7 +21,7 @@ Processor::Processor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("VORN_TEVRAN_STEREO"), createParameterLayout()),
+      parameters (*this, nullptr, juce::Identifier (state::treeType), createParameterLayout()),
       parameterValues (valuesOf (parameters))
 {
 }

@@ -3,6 +3,7 @@
 #include "parameters/ParameterTable.h"
 #include "processing/BypassDelay.h"
 #include "processing/CircuitDriver.h"
+#include "state/Circuit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,10 +64,13 @@ public:
     /** Owns the eight parameters and the tree that is saved with the host's project. */
     juce::AudioProcessorValueTreeState parameters;
 
-    /** The circuit the instance should run: true for the legacy network (saved as circuit revision
-        1), false for the 245F phase network (revision 2). Written by state restore and by the
-        editor's circuit button; the audio thread follows it with a fade. */
+    /** The circuit the instance should run: true for the legacy network, false for the 245F
+        phase network. Written by state restore and by the editor's circuit button; the audio
+        thread follows it with a fade. */
     std::atomic<bool> useLegacyCircuit { false };
+
+    /** The circuit the instance should run, as its state saves it. */
+    Circuit requestedCircuit() const noexcept { return useLegacyCircuit.load() ? Circuit::legacyNetwork : Circuit::phaseNetwork245F; }
 
     /** The circuit the audio thread runs now. It follows useLegacyCircuit with a fade; only
         preparation adopts a request at once. */

@@ -1,5 +1,6 @@
 #include "shell/Processor.h"
 #include "shell/StateTextGuards.h"
+#include "state/StateFormat.h"
 
 #include <cmath>
 
@@ -8,20 +9,18 @@ namespace vorn
 namespace
 {
     // Which circuit a saved project runs. States written before the 245F phase network existed
-    // carry no revision and must keep sounding as they did: they load as revision 1.
-    const juce::Identifier circuitRevisionId ("circuitRevision");
-    constexpr int legacyCircuitRevision = 1;
-    constexpr int phaseNetworkRevision = 2;
+    // carry no revision and must keep sounding as they did.
+    const juce::Identifier circuitRevisionId (state::circuitRevisionProperty);
+    const juce::Identifier parameterIdId (state::parameterIdProperty);
+    const juce::Identifier parameterValueId (state::parameterValueProperty);
 } // namespace
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    state.setProperty (circuitRevisionId,
-                       useLegacyCircuit.load() ? legacyCircuitRevision : phaseNetworkRevision,
-                       nullptr);
+    auto tree = parameters.copyState();
+    tree.setProperty (circuitRevisionId, revisionOf (requestedCircuit()), nullptr);
 
-    if (auto xml = state.createXml())
+    if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -39,8 +38,8 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     removeWhatNoStateHolds (*xml);
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    const int revision = tree.getProperty (circuitRevisionId, legacyCircuitRevision);
-    useLegacyCircuit.exchange (revision == legacyCircuitRevision);
+    const int revision = tree.getProperty (circuitRevisionId, state::revisionOfAStateWithoutOne);
+    useLegacyCircuit.exchange (circuitOfRevision (revision) == Circuit::legacyNetwork);
 
     // A damaged number must not reach the audio: a value that reads as not-a-number, or whose
     // exponent runs beyond any number's, counts as missing, which gives the parameter its default.
@@ -48,12 +47,12 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     // that carries its id, whatever the child's tag, so every child is looked at.
     for (auto child : tree)
     {
-        if (! child.hasProperty ("value"))
+        if (! child.hasProperty (parameterValueId))
             continue;
 
-        const auto& value = child.getProperty ("value");
+        const auto& value = child.getProperty (parameterValueId);
         if ((value.isString() && hasRunawayExponent (value.toString())) || std::isnan ((double) value))
-            child.removeProperty ("value", nullptr);
+            child.removeProperty (parameterValueId, nullptr);
     }
 
     // A state that lists fewer parameters (one saved before a parameter existed) leaves the
@@ -63,11 +62,11 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     {
         if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
-            if (! tree.getChildWithProperty ("id", withId->paramID).isValid())
+            if (! tree.getChildWithProperty (parameterIdId, withId->paramID).isValid())
             {
-                juce::ValueTree child ("PARAM");
-                child.setProperty ("id", withId->paramID, nullptr);
-                child.setProperty ("value", withId->convertFrom0to1 (withId->getValue()), nullptr);
+                juce::ValueTree child (state::parameterTag);
+                child.setProperty (parameterIdId, withId->paramID, nullptr);
+                child.setProperty (parameterValueId, withId->convertFrom0to1 (withId->getValue()), nullptr);
                 tree.appendChild (child, nullptr);
             }
         }

@@ -1,4 +1,5 @@
 #include "shell/StateTextGuards.h"
+#include "state/StateFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -134,15 +135,15 @@ namespace
 
 bool storedTextIsReadable (const void* data, int sizeInBytes)
 {
-    constexpr juce::uint32 magic = 0x21324356;   // "VC2!"
+    constexpr int headerSize = (int) state::storedBlockHeaderSize;
 
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+    if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != state::storedBlockMagic)
         return true;
 
     // The text the reader would parse: the length field, cut to the bytes present. (A length
     // with its top bit set reads as negative, and the reader refuses it by itself.)
-    const auto* text = static_cast<const char*> (data) + 8;
-    const int length = juce::jmin (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4));
+    const auto* text = static_cast<const char*> (data) + headerSize;
+    const int length = juce::jmin (sizeInBytes - headerSize, (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4));
 
     if (length > maxStoredTextBytes || elementDepth (text, std::max (length, 0), maxElementDepth) > maxElementDepth)
         return false;

@@ -7,7 +7,7 @@
 #include "dsp/ExactComparison.h"
 #include "CommandLineTestSupport.h"
 #include "host/HostSession.h"
-#include "shell/FactoryPresets.h"
+#include "parameters/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ namespace
     juce::StringPairArray tableSettings (const FactoryPreset& preset)
     {
         juce::StringPairArray settings;
-        settings.set ("circuitRevision", preset.circuit == PresetCircuit::legacyNetwork ? "1" : "2");
+        settings.set ("circuitRevision", juce::String (revisionOf (preset.circuit)));
         for (const auto& info : parameterTable)
             settings.set (info.id, juce::String (preset.value (info.parameter), 9));
         return settings;

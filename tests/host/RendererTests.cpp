@@ -176,9 +176,9 @@ TEST_F (Renderer, DescribeGivesWhatTheHostSeesInThePluginsOwnTexts)
         EXPECT_EQ ((int) json["latencySamples"], 60);
         EXPECT_EQ (json["circuit"].toString(), withLegacyState ? "legacy" : "245F");
 
-        // Beside the texts: the circuit each acts on, and its row and column on the panel.
+        // Beside the texts: the circuits each acts on, and its row and column on the panel.
         struct Expected { const char* id; const char* name; const char* label; const char* minimum; const char* maximum; const char* defaultText;
-                          const char* circuit; const char* row; int column; };
+                          const char* circuits; const char* row; int column; };
         const Expected table[] = {
             { "width", "Width", "%", "0.0", "150.0", "100.0", "legacy", "knobs", 1 },
             { "range", "Range", "Hz", "300", "1400", "630", "legacy", "knobs", 2 },
@@ -186,7 +186,7 @@ TEST_F (Renderer, DescribeGivesWhatTheHostSeesInThePluginsOwnTexts)
             { "separation", "Separation", "%", "0.0", "100.0", "80.0", "245F", "knobs", 1 },
             { "low", "Low Dimension", "Hz", "124.5", "1539.2", "171.9", "245F", "knobs", 2 },
             { "high", "High Dimension", "Hz", "1245.0", "15392.2", "4007.4", "245F", "knobs", 3 },
-            { "mono", "Mono", "", "Off", "On", "Off", "both", "switches", 1 },
+            { "mono", "Mono", "", "Off", "On", "Off", "245F legacy", "switches", 1 },
             { "headroom", "Analog Headroom", "", "Off", "On", "On", "245F", "switches", 0 },
         };
         const auto* parameters = json["parameters"].getArray();
@@ -205,9 +205,37 @@ TEST_F (Renderer, DescribeGivesWhatTheHostSeesInThePluginsOwnTexts)
             EXPECT_EQ (p["default"].toString(), e.defaultText);
             const bool changed = withLegacyState && juce::String (e.id) == "width";
             EXPECT_EQ (p["value"].toString(), changed ? "50.0" : e.defaultText);
-            EXPECT_EQ (p["circuit"].toString(), e.circuit);
+            juce::StringArray circuits;
+            if (const auto* list = p["circuits"].getArray())
+                for (const auto& circuit : *list)
+                    circuits.add (circuit.toString());
+            EXPECT_EQ (circuits.joinIntoString (" "), e.circuits);
             EXPECT_EQ (p["panel"]["row"].toString(), e.row);
             EXPECT_EQ ((int) p["panel"]["column"], e.column);
+        }
+
+        // Each circuit, with the revision its states record and its panel in reading order (the
+        // order of the keyboard's focus and of the manual's tables).
+        struct ExpectedCircuit { const char* name; const char* fullName; int revision; const char* panel; };
+        const ExpectedCircuit circuits[] = {
+            { "245F", "245F phase network", 2, "gain separation low high headroom mono" },
+            { "legacy", "legacy network", 1, "width range mono" },
+        };
+        const auto* described = json["circuits"].getArray();
+        ASSERT_NE (described, nullptr);
+        ASSERT_EQ (described->size(), (int) std::size (circuits));
+        for (int i = 0; i < described->size(); ++i)
+        {
+            const auto& c = described->getReference (i);
+            SCOPED_TRACE (circuits[i].name);
+            EXPECT_EQ (c["name"].toString(), circuits[i].name);
+            EXPECT_EQ (c["fullName"].toString(), circuits[i].fullName);
+            EXPECT_EQ ((int) c["revision"], circuits[i].revision);
+            juce::StringArray panel;
+            if (const auto* list = c["panel"].getArray())
+                for (const auto& id : *list)
+                    panel.add (id.toString());
+            EXPECT_EQ (panel.joinIntoString (" "), circuits[i].panel);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "module/ModuleTestSupport.h"
 
+#include "state/StateFormat.h"
+
 #include "pluginterfaces/vst/vsttypes.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
@@ -68,14 +70,7 @@ std::vector<float> inputFor (const AudioCase& audioCase)
 
 Bytes storedBlock (const std::string& xml)
 {
-    // Both numbers little-endian.
-    const std::uint32_t magic = 0x21324356, length = (std::uint32_t) xml.size();
-    std::string block;
-    for (auto number : { magic, length })
-        for (int i = 0; i < 4; ++i)
-            block += (char) (number >> (8 * i));
-    block += xml;
-    block += '\0';
+    const auto block = state::storedBlockOf (xml);
     return Bytes (block.begin(), block.end());
 }
 
@@ -93,27 +88,24 @@ Rendered renderCase (modulehost::Module& module, const AudioCase& audioCase, con
 }
 
 //==================================================================================================
-Settings settingsOf (const Bytes& state)
+Settings settingsOf (const Bytes& saved)
 {
     Settings settings;
-    if (state.size() < 9)
-        return settings;
-
-    std::uint32_t magic = 0, length = 0;
-    for (int i = 3; i >= 0; --i)
+    const auto found = state::findStoredBlock (saved.data(), saved.size());
+    if (! found)
     {
-        magic = (magic << 8) | (std::uint8_t) state[(size_t) i];
-        length = (length << 8) | (std::uint8_t) state[(size_t) (4 + i)];
-    }
-    if (magic != 0x21324356u)
+        settings.refusal = found.refusal;
         return settings;
+    }
 
-    const std::string xml (state.data() + 8, std::min<size_t> (length, state.size() - 8));
+    const auto headerSize = state::storedBlockHeaderSize;
+    const std::string xml (saved.data() + headerSize, found.size - headerSize - 1);
     std::smatch match;
-    if (std::regex_search (xml, match, std::regex ("<VORN_TEVRAN_STEREO[^>]* circuitRevision=\"([0-9]+)\"")))
+    if (std::regex_search (xml, match, std::regex (std::string ("<") + state::treeType + "[^>]* " + state::circuitRevisionProperty + "=\"([0-9]+)\"")))
         settings.circuitRevision = std::stoi (match[1]);
 
-    const std::regex parameter ("<PARAM id=\"([^\"]*)\" value=\"([^\"]*)\"/>");
+    const std::regex parameter (std::string ("<") + state::parameterTag + " " + state::parameterIdProperty + "=\"([^\"]*)\" "
+                                + state::parameterValueProperty + "=\"([^\"]*)\"/>");
     for (std::sregex_iterator it (xml.begin(), xml.end(), parameter), end; it != end; ++it)
         settings.values[(*it)[1]] = std::strtod ((*it)[2].str().c_str(), nullptr);
     return settings;

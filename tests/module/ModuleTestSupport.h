@@ -107,10 +107,11 @@ struct Settings
 {
     int circuitRevision = 0;
     std::map<std::string, double> values;
+    std::string refusal;   // why the state could not be read (then nothing else is set)
 };
 
-/** The settings in a saved state (a component state: the stored block and the wrapper's trailer),
-    or none (circuitRevision 0) when it holds no stored block. */
+/** The settings in a saved state (a component state: the stored block and the wrapper's trailer,
+    or a stored block alone), or none (circuitRevision 0, with the refusal) when it cannot be read. */
 Settings settingsOf (const Bytes& state);
 
 /** Whether a value saved again is the setting a state gave. The plug-in holds a restored value as

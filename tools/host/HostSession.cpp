@@ -1,5 +1,7 @@
 #include "HostSession.h"
 
+#include <stdexcept>
+
 namespace vorn::host
 {
 namespace
@@ -185,7 +187,7 @@ juce::MemoryBlock HostSession::componentState()
     instance->getStateInformation (hostState);
 
     // JUCE's LV2 hosting keeps an LV2 state as Turtle text, in which JUCE's LV2 plug-in keeps its
-    // stored block, in JUCE's base64, as the value of the property <URI:StateString>.
+    // stored block, in JUCE's base64, as the value of its state key (StateFormat.h).
     if (isLv2)
     {
         const auto value = hostState.toString().fromFirstOccurrenceOf (lv2StateProperty(), false, false)
@@ -326,18 +328,10 @@ juce::AudioBuffer<float> HostSession::process (const juce::AudioBuffer<float>& i
 
 juce::MemoryBlock withoutWrapperTrailer (const juce::MemoryBlock& componentState)
 {
-    // The stored block announces its own length: magic, length, text, a zero byte.
-    if (componentState.getSize() <= 8)
-        return componentState;
-
-    const auto* bytes = static_cast<const juce::uint8*> (componentState.getData());
-    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
-    const auto total = (size_t) length + 9;
-
-    if (total > componentState.getSize())
-        return componentState;
-
-    return { componentState.getData(), total };
+    const auto found = state::findStoredBlock (componentState.getData(), componentState.getSize());
+    if (! found)
+        throw std::runtime_error ("the plug-in's state cannot be read: " + found.refusal);
+    return { componentState.getData(), found.size };
 }
 
 } // namespace vorn::host

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/StateFormat.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -89,14 +91,15 @@ private:
     bool isLv2 = false, monoIntoBothInputs = false, bypassed = false;
     juce::String lv2Uri;
 
-    juce::String lv2StateProperty() const { return "<" + lv2Uri + ":StateString>"; }
+    juce::String lv2StateProperty() const { return "<" + lv2Uri + ":" + state::lv2StateKeyName + ">"; }
     juce::PluginDescription pluginDescription;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     int preparedBlockSize = 512;
 };
 
 /** The plug-in's own stored block inside a component state: the wrapper appends a trailer of its
-    own, which this removes. */
+    own, which this removes. A state that holds no stored block, or a damaged trailer, is refused:
+    std::runtime_error, with the reason. */
 juce::MemoryBlock withoutWrapperTrailer (const juce::MemoryBlock& componentState);
 
 } // namespace vorn::host

@@ -31,9 +31,6 @@ from pathlib import Path
 HTML_NAME = "VORN-Tevran-Stereo-Manual.html"
 PDF_NAME = "VORN-Tevran-Stereo-Manual.pdf"
 
-ARRANGEMENTS = ("245F", "legacy")
-ROWS = {"knobs": 0, "switches": 1}
-
 
 class Failure(Exception):
     pass
@@ -76,17 +73,6 @@ def slug(text):
     return re.sub(r"[^a-z0-9]+", "-", text).strip("-")
 
 
-def panel_arrangements(parameters):
-    """The controls each arrangement of the panel shows, in its order: the knobs left to right,
-    then the switches below them, as the plug-in describes where each parameter sits."""
-    for p in parameters:
-        if p.get("circuit") not in ARRANGEMENTS + ("both",) or p.get("panel", {}).get("row") not in ROWS:
-            raise Failure(f"the plug-in does not say where its parameter {p.get('id')} sits on the panel")
-    return {arrangement: [p["id"] for p in sorted((p for p in parameters if p["circuit"] in (arrangement, "both")),
-                                                  key=lambda p: (ROWS[p["panel"]["row"]], p["panel"]["column"]))]
-            for arrangement in ARRANGEMENTS}
-
-
 def with_unit(parameter, text):
     return f"{text} {parameter['label']}" if parameter["label"] else text
 
@@ -114,10 +100,15 @@ class Manual:
         self.images.mkdir(parents=True)
 
         self.host = self.tevran_render("host", "--screenshot", self.images / "panel-245f.png", "--scale", "2")
-        if self.host["circuit"] != "245F":
-            raise Failure("a new instance should run the 245F circuit")
+        # Each circuit's panel: the controls it shows, in the plug-in's reading order. A new
+        # instance runs the newest circuit; the other is the legacy one, which old projects run.
         self.parameters = {p["id"]: p for p in self.host["parameters"]}
-        self.panel = panel_arrangements(self.host["parameters"])
+        self.circuits = {c["name"]: c for c in self.host["circuits"]}
+        self.panel = {name: c["panel"] for name, c in self.circuits.items()}
+        unknown = [i for ids in self.panel.values() for i in ids if i not in self.parameters]
+        if unknown or self.host["circuit"] not in self.circuits or len(self.circuits) != 2:
+            raise Failure(f"the plug-in describes its circuits and panels in a way the manual cannot show: {self.host['circuits']}")
+        self.legacy_circuit = next(name for name in self.circuits if name != self.host["circuit"])
 
         order, self.lv2_uri = preset_order(self.presets_folder)
         files = {}
@@ -138,14 +129,14 @@ class Manual:
 
         # The legacy arrangement, as a project of the earlier circuit opens it: the legacy preset
         # that holds the factory settings, or else the first legacy preset.
-        legacy = [p for p in self.presets if p["circuit"] == "legacy"]
+        legacy = [p for p in self.presets if p["circuit"] == self.legacy_circuit]
         if not legacy:
             raise Failure("no factory preset runs the legacy circuit, so the legacy panel cannot be shown")
         factory = [p for p in legacy if all(p["values"][i] == self.parameters[i]["default"] for i in self.parameters)]
         chosen = (factory or legacy)[0]
         described = self.tevran_render("legacy", "--preset", files[chosen["name"]][0],
                                        "--screenshot", self.images / "panel-legacy.png", "--scale", "2")
-        if described["circuit"] != "legacy":
+        if described["circuit"] != self.legacy_circuit:
             raise Failure(f"the preset {chosen['name']} does not run the legacy circuit")
 
         with open(self.images / "panel-245f.png", "rb") as png:
@@ -167,8 +158,8 @@ class Manual:
     def preset_section(self):
         lines = []
         for preset in self.presets:
-            ids = self.panel["legacy" if preset["circuit"] == "legacy" else "245F"]
-            circuit = "legacy circuit" if preset["circuit"] == "legacy" else "245F circuit"
+            ids = self.panel[preset["circuit"]]
+            circuit = f"{preset['circuit']} circuit"
             settings = ", ".join(f"{self.parameters[i]['name']} {with_unit(self.parameters[i], preset['values'][i])}" for i in ids)
             lines += [f"### {preset['name']}", "",
                       f"{preset['description']}", "",

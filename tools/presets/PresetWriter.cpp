@@ -1,4 +1,4 @@
-// vorn-preset-writer: makes the factory preset files from the table in source/shell/FactoryPresets.h
+// vorn-preset-writer: makes the factory preset files from the table in source/parameters/FactoryPresets.h
 // through the built VST3 module, driven as a host drives it. For each preset it restores a state
 // holding the table's values (of circuit revision 1 for the legacy presets, as a project saved
 // with that circuit holds), checks that the plug-in then holds exactly those values, and writes
@@ -17,7 +17,8 @@
 // exactly) stops it with a message that names the preset, and so stops the build.
 
 #include "ModuleHost.h"
-#include "shell/FactoryPresets.h"
+#include "parameters/FactoryPresets.h"
+#include "state/StateFormat.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
@@ -39,43 +40,31 @@ namespace
         std::string message;
     };
 
-    // The block the plug-in stores its state in (JUCE's copyXmlToBinary): a magic number, the
-    // length of the text with its terminating zero, then the text.
-    constexpr juce::uint32 storedBlockMagic = 0x21324356;
-
     juce::MemoryBlock storedBlock (const juce::XmlElement& xml)
     {
-        const auto text = xml.toString (juce::XmlElement::TextFormat().singleLine());
-        juce::MemoryOutputStream out;
-        out.writeInt ((int) storedBlockMagic);
-        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-        out << text;
-        out.writeByte (0);
-        return out.getMemoryBlock();
+        const auto block = state::storedBlockOf (xml.toString (juce::XmlElement::TextFormat().singleLine()).toStdString());
+        return { block.data(), block.size() };
     }
 
-    /** The plug-in's own stored block at the front of a component state (JUCE's VST3 wrapper
-        keeps a trailer of its own behind it). */
-    juce::MemoryBlock withoutWrapperTrailer (const modulehost::Bytes& componentState)
+    /** The plug-in's own stored block at the front of the state it saved. */
+    juce::MemoryBlock storedBlockIn (const modulehost::Bytes& componentState)
     {
-        if (componentState.size() < 8 || juce::ByteOrder::littleEndianInt (componentState.data()) != storedBlockMagic)
-            throw Failure { "the plug-in saved a state in a form it does not store (no stored block at its start)" };
-        const auto length = (size_t) juce::ByteOrder::littleEndianInt (componentState.data() + 4);
-        if (length > componentState.size() - 8)
-            throw Failure { "the plug-in saved a state shorter than its stored block claims" };
-        return { componentState.data(), 8 + length };
+        const auto found = state::findStoredBlock (componentState.data(), componentState.size());
+        if (! found)
+            throw Failure { "the plug-in saved a state that cannot be read: " + found.refusal };
+        return { componentState.data(), found.size };
     }
 
     /** The state restored into the instance: the table's values, in the stored form. */
     juce::MemoryBlock stateOfTable (const FactoryPreset& preset)
     {
-        juce::XmlElement xml ("VORN_TEVRAN_STEREO");
-        xml.setAttribute ("circuitRevision", preset.circuit == PresetCircuit::legacyNetwork ? 1 : 2);
+        juce::XmlElement xml (state::treeType);
+        xml.setAttribute (state::circuitRevisionProperty, revisionOf (preset.circuit));
         for (const auto& info : parameterTable)
         {
-            auto* parameter = xml.createNewChildElement ("PARAM");
-            parameter->setAttribute ("id", info.id);
-            parameter->setAttribute ("value", (double) preset.value (info.parameter));
+            auto* parameter = xml.createNewChildElement (state::parameterTag);
+            parameter->setAttribute (state::parameterIdProperty, info.id);
+            parameter->setAttribute (state::parameterValueProperty, (double) preset.value (info.parameter));
         }
         return storedBlock (xml);
     }
@@ -83,23 +72,23 @@ namespace
     /** What the plug-in saved must be the table: the circuit, and each value exactly. */
     void checkSaved (const FactoryPreset& preset, const juce::MemoryBlock& block)
     {
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+        const auto headerSize = (int) state::storedBlockHeaderSize;
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + headerSize, (int) block.getSize() - headerSize - 1);
         const auto xml = juce::XmlDocument::parse (text);
         const juce::String name (preset.name);
         if (xml == nullptr)
             throw Failure { "factory preset '" + name.toStdString() + "': the plug-in saved no readable state" };
 
-        const int revision = xml->getIntAttribute ("circuitRevision", 1);
-        const int expectedRevision = preset.circuit == PresetCircuit::legacyNetwork ? 1 : 2;
-        if (revision != expectedRevision)
+        const int revision = xml->getIntAttribute (state::circuitRevisionProperty, state::revisionOfAStateWithoutOne);
+        if (revision != revisionOf (preset.circuit))
             throw Failure { "factory preset '" + name.toStdString() + "': the plug-in saved circuit revision " + std::to_string (revision)
-                            + ", not " + std::to_string (expectedRevision) };
+                            + ", not " + std::to_string (revisionOf (preset.circuit)) + " (the " + fullNameOf (preset.circuit) + ")" };
 
         for (const auto& info : parameterTable)
         {
-            const auto* element = xml->getChildByAttribute ("id", info.id);
+            const auto* element = xml->getChildByAttribute (state::parameterIdProperty, info.id);
             const float wanted = preset.value (info.parameter);
-            const float held = element == nullptr ? std::nanf ("") : (float) element->getDoubleAttribute ("value");
+            const float held = element == nullptr ? std::nanf ("") : (float) element->getDoubleAttribute (state::parameterValueProperty);
             if (! exactlyEqual (held, wanted))
                 throw Failure { "factory preset '" + name.toStdString() + "': " + info.id + " = " + juce::String (wanted, 9).toStdString()
                                 + " is held by the plug-in as " + juce::String (held, 9).toStdString()
@@ -208,7 +197,7 @@ namespace
                                  "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n";
 
     /** The LV2 preset: the stored block as the LV2 plug-in keeps it in its state (JUCE's base64,
-        under its StateString key), and each value under the URI of the LV2 parameter. */
+        under its state key), and each value under the URI of the LV2 parameter. */
     juce::String lv2Preset (const juce::String& pluginUri, const juce::String& slug, const FactoryPreset& preset, const juce::MemoryBlock& block)
     {
         juce::String ttl (turtlePrefixes);
@@ -218,7 +207,7 @@ namespace
             << "\trdfs:label " << turtleString (juce::String::fromUTF8 (preset.name)) << " ;\n"
             << "\trdfs:comment " << turtleString (juce::String::fromUTF8 (preset.description)) << " ;\n"
             << "\tstate:state [\n"
-            << "\t\t<" << pluginUri << ":StateString> " << turtleString (block.toBase64Encoding()) << " ;\n";
+            << "\t\t<" << pluginUri << ":" << state::lv2StateKeyName << "> " << turtleString (block.toBase64Encoding()) << " ;\n";
         for (const auto& info : parameterTable)
             ttl << "\t\t<" << pluginUri << ":" << info.id << "> \"" << juce::String (preset.value (info.parameter), 9) << "\"^^xsd:float ;\n";
         ttl << "\t] .\n";
@@ -266,7 +255,7 @@ namespace
             if (! instance.setState (restored))
                 throw Failure { "factory preset '" + std::string (preset.name) + "': the plug-in refused its state" };
 
-            const auto saved = withoutWrapperTrailer (instance.getState());
+            const auto saved = storedBlockIn (instance.getState());
             checkSaved (preset, saved);
 
             const auto fileName = juce::String::fromUTF8 (presetFileName (preset.name).c_str()) + ".vstpreset";
@@ -280,7 +269,7 @@ namespace
                      << "\trdfs:label " << turtleString (juce::String::fromUTF8 (preset.name)) << " ;\n"
                      << "\trdfs:seeAlso <presets/" << slug << ".ttl> .\n";
 
-            std::cout << "  " << fileName << " (" << (preset.circuit == PresetCircuit::legacyNetwork ? "legacy network" : "245F phase network")
+            std::cout << "  " << fileName << " (" << fullNameOf (preset.circuit)
                       << "), presets/" << slug << ".ttl\n";
         }
         writeText (lv2Folder.getChildFile ("manifest.ttl"), manifest);

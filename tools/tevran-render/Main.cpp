@@ -8,12 +8,14 @@
 #include "host/HostSession.h"
 #include "host/WavFiles.h"
 #include "parameters/ParameterTable.h"
+#include "state/StateFormat.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 
 #ifndef VORN_DEFAULT_PLUGIN
  #define VORN_DEFAULT_PLUGIN ""
@@ -38,7 +40,14 @@ namespace
         float scale = 1.0f;
     };
 
-    const char* usage = R"(Usage: tevran-render [options] [INPUT.wav]
+    /** The help text: the options, with the parameters' IDs from the plug-in's table. */
+    juce::String usage()
+    {
+        juce::StringArray ids;
+        for (const auto& info : parameterTable)
+            ids.add (info.id);
+
+        return juce::String (R"(Usage: tevran-render [options] [INPUT.wav]
 
 Renders INPUT.wav (mono or stereo) through VORN Tevran Stereo into a stereo WAV file.
 Without an input it renders a built-in demo: a drum-like pulse pattern and a tone sweep.
@@ -47,10 +56,10 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
   --plugin PATH           the VST3 module or LV2 bundle to load (default: the VST3 module
                           this build produced)
   --set ID=VALUE          set a parameter in its own units; repeat for more, e.g.
-                          --set low=3 --set headroom=off  (IDs: width range gain separation
-                          low high mono headroom; switches take on/off)
+                          --set low=3 --set headroom=off  (switches take on/off)
+                          IDs: )") + ids.joinIntoString (" ") + R"(
   --load-state FILE       restore a saved state first (the legacy circuit runs from a state
-                          of circuit revision 1)
+                          of circuit revision )" + juce::String (revisionOf (Circuit::legacyNetwork)) + R"()
   --preset PRESET         load a preset first, as a host does: a .vstpreset file, or with an
                           LV2 bundle the name of one of its presets (--set still applies after)
   --save-state FILE       save the state after the settings are applied
@@ -75,12 +84,13 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
 Exit codes: 0 done; 1 failed; 2 wrong usage; 3 rendered, but the input or the output holds
 samples that are not numbers (NaN or infinite), as the report says.
 )";
+    }
 
     /** Ends the program with a usage error: the message, then the usage text (exit code 2). */
     [[noreturn]] void failUsage (const juce::String& message)
     {
         // JUCE ends the message with a line break of its own.
-        juce::ConsoleApplication::fail ("tevran-render: " + message + "\n\n" + juce::String (usage).trimCharactersAtEnd ("\n"), usageError);
+        juce::ConsoleApplication::fail ("tevran-render: " + message + "\n\n" + usage().trimCharactersAtEnd ("\n"), usageError);
         std::abort(); // not reached: fail() throws
     }
 
@@ -93,17 +103,17 @@ samples that are not numbers (NaN or infinite), as the report says.
 
     float parseSetting (const juce::String& id, const juce::String& text)
     {
-        const auto* range = findParameter (id);
-        if (range == nullptr)
+        const auto* info = findParameter (id);
+        if (info == nullptr)
         {
             juce::StringArray ids;
-            for (const auto& r : parameterTable)
-                ids.add (r.id);
+            for (const auto& known : parameterTable)
+                ids.add (known.id);
             failUsage ("unknown parameter '" + id + "' (known: " + ids.joinIntoString (", ") + ")");
         }
 
         const auto lower = text.trim().toLowerCase();
-        if (range->isSwitch)
+        if (info->isSwitch)
         {
             if (lower == "on" || lower == "true" || lower == "1" || lower == "yes")
                 return 1.0f;
@@ -118,8 +128,8 @@ samples that are not numbers (NaN or infinite), as the report says.
         if (lower.isEmpty() || end == start || *end != 0 || ! std::isfinite (value))
             failUsage ("'" + text + "' is not a number (for " + id + ")");
 
-        if (value < range->start || value > range->end)
-            failUsage (id + "=" + text + " is out of range: " + juce::String (range->start) + " to " + juce::String (range->end));
+        if (value < info->start || value > info->end)
+            failUsage (id + "=" + text + " is out of range: " + juce::String (info->start) + " to " + juce::String (info->end));
 
         return (float) value;
     }
@@ -329,17 +339,23 @@ samples that are not numbers (NaN or infinite), as the report says.
         return text;
     }
 
-    /** The plug-in's own stored XML, read from its component state. */
-    std::unique_ptr<juce::XmlElement> pluginXml (host::HostSession& session)
+    /** The circuit the plug-in runs, as its saved state says. */
+    Circuit runningCircuit (host::HostSession& session)
     {
-        const auto block = host::withoutWrapperTrailer (session.componentState());
-        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    }
+        juce::MemoryBlock block;
+        try
+        {
+            block = host::withoutWrapperTrailer (session.componentState());
+        }
+        catch (const std::runtime_error& refusal)
+        {
+            failWith (refusal.what());
+        }
 
-    bool runsLegacyCircuit (host::HostSession& session)
-    {
-        auto xml = pluginXml (session);
-        return xml != nullptr && xml->getIntAttribute ("circuitRevision", 1) == 1;
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        if (xml == nullptr || ! xml->hasTagName (state::treeType))
+            failWith ("the plug-in saved a state that is not its own");
+        return circuitOfRevision (xml->getIntAttribute (state::circuitRevisionProperty, state::revisionOfAStateWithoutOne));
     }
 
     double ownUnitValue (host::HostSession& session, Parameter which)
@@ -359,7 +375,7 @@ samples that are not numbers (NaN or infinite), as the report says.
             << "Category:  " << description.category << "\n"
             << "Module:    " << description.fileOrIdentifier << "\n"
             << "Latency:   " << session.latencySamples() << " samples\n"
-            << "Circuit:   " << (runsLegacyCircuit (session) ? "legacy network" : "245F phase network") << "\n"
+            << "Circuit:   " << fullNameOf (runningCircuit (session)) << "\n"
             << "Parameters:\n";
 
         for (auto* parameter : plugin.getParameters())
@@ -378,7 +394,25 @@ samples that are not numbers (NaN or infinite), as the report says.
         root->setProperty ("category", description.category);
         root->setProperty ("format", description.pluginFormatName);
         root->setProperty ("latencySamples", session.latencySamples());
-        root->setProperty ("circuit", runsLegacyCircuit (session) ? "legacy" : "245F");
+        root->setProperty ("circuit", nameOf (runningCircuit (session)));
+
+        // Each circuit: its names, the revision its states record, and the controls its panel
+        // shows, in the panel's reading order.
+        juce::Array<juce::var> circuits;
+        for (const auto circuit : allCircuits)
+        {
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("name", nameOf (circuit));
+            entry->setProperty ("fullName", fullNameOf (circuit));
+            entry->setProperty ("revision", revisionOf (circuit));
+            juce::Array<juce::var> panel;
+            for (const auto parameter : panelOrder())
+                if (parameterInfo (parameter).actsOn (circuit))
+                    panel.add (parameterInfo (parameter).id);
+            entry->setProperty ("panel", panel);
+            circuits.add (juce::var (entry));
+        }
+        root->setProperty ("circuits", circuits);
 
         juce::Array<juce::var> list;
         for (const auto& info : parameterTable)
@@ -391,10 +425,12 @@ samples that are not numbers (NaN or infinite), as the report says.
             entry->setProperty ("name", parameter->getName (64));
             entry->setProperty ("label", parameter->getLabel());
             entry->setProperty ("switch", info.isSwitch);
-            // The circuit it acts on, and where the panel shows it.
-            entry->setProperty ("circuit", info.circuit == ParameterCircuit::legacyNetwork ? "legacy"
-                                           : info.circuit == ParameterCircuit::phaseNetwork ? "245F"
-                                                                                            : "both");
+            // The circuits it acts on, and where the panel shows it.
+            juce::Array<juce::var> actsOn;
+            for (const auto circuit : allCircuits)
+                if (info.actsOn (circuit))
+                    actsOn.add (nameOf (circuit));
+            entry->setProperty ("circuits", actsOn);
             auto* panel = new juce::DynamicObject();
             panel->setProperty ("row", info.panel.row == PanelPlace::Row::knobs ? "knobs" : "switches");
             panel->setProperty ("column", info.panel.column);
@@ -409,12 +445,12 @@ samples that are not numbers (NaN or infinite), as the report says.
         return juce::JSON::toString (juce::var (root));
     }
 
-    juce::String settingsLine (host::HostSession& session, bool legacy)
+    juce::String settingsLine (host::HostSession& session, Circuit circuit)
     {
         juce::StringArray parts;
         for (const auto& info : parameterTable)
         {
-            if (info.circuit == (legacy ? ParameterCircuit::phaseNetwork : ParameterCircuit::legacyNetwork))
+            if (! info.actsOn (circuit))
                 continue;
             if (auto* parameter = session.parameter (info.id))
                 parts.add (parameter->getName (64) + " " + parameterText (*parameter));
@@ -451,10 +487,9 @@ samples that are not numbers (NaN or infinite), as the report says.
         std::vector<float> right (output.getReadPointer (1) + settle, output.getReadPointer (1) + settle + length + latency);
         const auto response = measureResponse (left, right, rate, amplitude);
 
-        const bool legacy = runsLegacyCircuit (*session);
-        const auto title = session->description().name + "  -  " + (legacy ? "legacy network" : "245F phase network") + ", "
-                         + juce::String (rate / 1000.0, 1) + " kHz";
-        const auto image = drawPhasePlot (response, title, settingsLine (*session, legacy));
+        const auto circuit = runningCircuit (*session);
+        const auto title = session->description().name + "  -  " + fullNameOf (circuit) + ", " + juce::String (rate / 1000.0, 1) + " kHz";
+        const auto image = drawPhasePlot (response, title, settingsLine (*session, circuit));
 
         writeAtomically (options.plot, [&image] (std::unique_ptr<juce::FileOutputStream> stream)
                          { return juce::PNGImageFormat().writeImageToStream (image, *stream); });
@@ -489,7 +524,7 @@ samples that are not numbers (NaN or infinite), as the report says.
         const auto parsed = parseArguments (args);
         if (! parsed.has_value())
         {
-            std::cout << usage;
+            std::cout << usage();
             return;
         }
         const auto& options = *parsed;
@@ -521,8 +556,8 @@ samples that are not numbers (NaN or infinite), as the report says.
 
         for (const auto& [id, value] : options.settings)
         {
-            const auto* range = findParameter (id);
-            if (! session->setNormalisedParameter (id, range->normalisableRange().convertTo0to1 (value)))
+            const auto* info = findParameter (id);
+            if (! session->setNormalisedParameter (id, info->normalisableRange().convertTo0to1 (value)))
                 failWith ("the plug-in has no parameter '" + id + "'");
         }
 
@@ -579,7 +614,7 @@ samples that are not numbers (NaN or infinite), as the report says.
 
             // The mono sum should give back the input's mid: gained in the 245F network, as it
             // is in the legacy network and in bypass.
-            const bool gained = ! options.bypass && ! runsLegacyCircuit (*session);
+            const bool gained = ! options.bypass && runningCircuit (*session) == Circuit::phaseNetwork245F;
             const double gain = gained ? ownUnitValue (*session, Parameter::gain) * gainPerKnobUnit : 1.0;
             std::vector<float> reference ((size_t) outLength, 0.0f);
             for (int i = 0; i < length; ++i)

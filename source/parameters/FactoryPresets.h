@@ -7,15 +7,6 @@
 namespace vorn
 {
 
-/** The circuit a preset runs. A legacy preset is stored as a state of the first circuit
-    revision, so that loading it runs the legacy network from the first block, as any project
-    saved with that circuit does. */
-enum class PresetCircuit
-{
-    phaseNetwork245F,
-    legacyNetwork
-};
-
 /** One value of a preset: the parameter it sets, in that parameter's own units, as the host
     shows them (knob positions 0 to 10, width in per cent, range in hertz, switches 0 or 1). */
 struct PresetValue
@@ -27,12 +18,14 @@ struct PresetValue
 /** One factory preset: its name as hosts list it, one line on what it is for, its circuit, and
     the value of every parameter, each named, in the table's order. A preset sets all eight, so
     that loading it gives the same sound whatever was set before; the knobs of the other circuit
-    keep their factory settings. */
+    keep their factory settings. A legacy preset is stored as a state of the legacy network's
+    revision, so that loading it runs that circuit from the first block, as any project saved with
+    it does. */
 struct FactoryPreset
 {
     const char* name;
     const char* description;
-    PresetCircuit circuit;
+    Circuit circuit;
     PresetValue values[numParameters];
 
     /** The value the preset gives a parameter. */
@@ -67,84 +60,84 @@ namespace presetValues
 inline constexpr FactoryPreset factoryPresets[] = {
     { "Subtle Width",
       "A touch of width for a finished mix or a group bus; left and right stay close (correlation 0.85).",
-      PresetCircuit::phaseNetwork245F,
+      Circuit::phaseNetwork245F,
       { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, 3.0f }, { Parameter::low, 3.0f }, { Parameter::high, 7.5f },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Classic Width",
       "The panel's factory setting: a broad image from a mono source, for guitars, keys and synths.",
-      PresetCircuit::phaseNetwork245F,
+      Circuit::phaseNetwork245F,
       { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, 8.0f }, { Parameter::low, 3.0f }, { Parameter::high, 7.5f },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Centred Bass",
       "Moderate width with the low corner at its lowest, which keeps the low end closer to the centre than the factory corners: for bass-heavy sources.",
-      PresetCircuit::phaseNetwork245F,
+      Circuit::phaseNetwork245F,
       { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, 5.0f }, { Parameter::low, 0.0f }, { Parameter::high, 7.5f },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Vocal Spread",
       "Widens a lead or backing vocal across its presence range while the voice stays in front.",
-      PresetCircuit::phaseNetwork245F,
+      Circuit::phaseNetwork245F,
       { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, 6.0f }, { Parameter::low, 6.0f }, { Parameter::high, 9.0f },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Wide Pads",
       "Full separation with the corners far apart: pads and ambiences spread from speaker to speaker.",
-      PresetCircuit::phaseNetwork245F,
+      Circuit::phaseNetwork245F,
       { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, 10.0f }, { Parameter::low, 0.0f }, { Parameter::high, 5.0f },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Drum Room",
       "Opens drums and percussion up at the top while the low end stays firm: both corners high.",
-      PresetCircuit::phaseNetwork245F,
+      Circuit::phaseNetwork245F,
       { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, 6.0f }, { Parameter::low, 8.0f }, { Parameter::high, 10.0f },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Maximum Separation",
       "Left and right as far apart as the network goes (correlation 0), still folding back to mono exactly.",
-      PresetCircuit::phaseNetwork245F,
+      Circuit::phaseNetwork245F,
       { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, 10.0f }, { Parameter::low, 3.0f }, { Parameter::high, 7.5f },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Clean, No Headroom",
       "The factory width with Analog Headroom off: nothing is limited, so loud sources can go over 0 dBFS.",
-      PresetCircuit::phaseNetwork245F,
+      Circuit::phaseNetwork245F,
       { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, 8.0f }, { Parameter::low, 3.0f }, { Parameter::high, 7.5f },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::off } } },
 
     { "Analog Drive",
       "Gain into Analog Headroom for a denser, rounder sound; where it limits, the mono sum is no longer exact.",
-      PresetCircuit::phaseNetwork245F,
+      Circuit::phaseNetwork245F,
       { { Parameter::width, presetValues::width }, { Parameter::range, presetValues::range }, { Parameter::gain, 6.5f },
         { Parameter::separation, 7.0f }, { Parameter::low, 3.0f }, { Parameter::high, 7.5f },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Legacy Gentle",
       "The earlier circuit at half width: a light stereo image that leaves the low end centred.",
-      PresetCircuit::legacyNetwork,
+      Circuit::legacyNetwork,
       { { Parameter::width, 50.0f }, { Parameter::range, 630.0f }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, presetValues::separation }, { Parameter::low, presetValues::low }, { Parameter::high, presetValues::high },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Legacy Classic",
       "The earlier circuit as it left the factory, for projects that should sound as they did.",
-      PresetCircuit::legacyNetwork,
+      Circuit::legacyNetwork,
       { { Parameter::width, 100.0f }, { Parameter::range, 630.0f }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, presetValues::separation }, { Parameter::low, presetValues::low }, { Parameter::high, presetValues::high },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
 
     { "Legacy Wide Top",
       "The earlier circuit at full width with a high range: very wide highs over a centred low end.",
-      PresetCircuit::legacyNetwork,
+      Circuit::legacyNetwork,
       { { Parameter::width, 150.0f }, { Parameter::range, 990.0f }, { Parameter::gain, presetValues::gain },
         { Parameter::separation, presetValues::separation }, { Parameter::low, presetValues::low }, { Parameter::high, presetValues::high },
         { Parameter::mono, presetValues::off }, { Parameter::headroom, presetValues::on } } },
