@@ -1,6 +1,7 @@
 // The editor from the keyboard and through a screen reader.
 
 #include "EditorTestSupport.h"
+#include "PinnedHostView.h"
 
 namespace vorn
 {
@@ -521,20 +522,27 @@ TEST (EditorAccessibility, EveryControlTellsItsNameValueRoleAndActions)
 {
     VORN_SKIP_WITHOUT_DISPLAY();
 
-    const std::vector<juce::String> phaseNetworkElements {
-        "slider \"Gain\" = \"3.58\", settable from 0 to 10 in steps of 0.1",
-        "slider \"Separation\" = \"80.0 %\", settable from 0 to 10 in steps of 0.1",
-        "slider \"Low Dimension\" = \"171.9 Hz\", settable from 0 to 10 in steps of 0.1",
-        "slider \"High Dimension\" = \"4007.4 Hz\", settable from 0 to 10 in steps of 0.1",
-        "toggle button \"Analog Headroom\" = \"On\", actions: press, toggle",
-        "toggle button \"Mono\" = \"Off\", actions: press, toggle",
+    // Each arrangement's controls in reading order, as the pinned host view has them: a knob is
+    // settable across its parameter's range in hundredths of it (JUCE's step for a continuous
+    // parameter), its value read with the parameter's text and unit.
+    const char* const ids[] = { "gain", "separation", "low", "high", "headroom", "mono" };
+    const char* const legacyIds[] = { "width", "range", nullptr, "mono" };
+    auto elementOf = [] (const char* id) -> juce::String
+    {
+        if (id == nullptr)
+            return "button \"Use 245F circuit\", actions: press";
+        const auto& pin = pinned::pinOf (id);
+        if (pin.isSwitch())
+            return juce::String ("toggle button \"") + pin.name + "\" = \"" + pin.textAtDefault + "\", actions: press, toggle";
+        return juce::String ("slider \"") + pin.name + "\" = \"" + pin.textAtDefault + (*pin.unit != 0 ? " " : "") + pin.unit
+             + "\", settable from " + juce::String (pin.minimum) + " to " + juce::String (pin.maximum) + " in steps of "
+             + juce::String ((pin.maximum - pin.minimum) / 100.0);
     };
-    const std::vector<juce::String> legacyElements {
-        "slider \"Width\" = \"100.0 %\", settable from 0 to 150 in steps of 1.5",
-        "slider \"Range\" = \"630 Hz\", settable from 300 to 1400 in steps of 11",
-        "button \"Use 245F circuit\", actions: press",
-        "toggle button \"Mono\" = \"Off\", actions: press, toggle",
-    };
+    std::vector<juce::String> phaseNetworkElements, legacyElements;
+    for (const char* id : ids)
+        phaseNetworkElements.push_back (elementOf (id));
+    for (const char* id : legacyIds)
+        legacyElements.push_back (elementOf (id));
 
     for (bool legacy : { false, true })
     {
@@ -552,8 +560,6 @@ TEST (EditorAccessibility, EveryControlTellsItsNameValueRoleAndActions)
 
         // Every value reads as the host shows the parameter, unit and all; every element says
         // what it does.
-        const char* const ids[] = { "gain", "separation", "low", "high", "headroom", "mono" };
-        const char* const legacyIds[] = { "width", "range", nullptr, "mono" };
         const auto children = window->getChildren();
         for (size_t i = 0; i < children.size(); ++i)
         {

@@ -1,3 +1,4 @@
+#include "PinnedHostView.h"
 #include "TestSupport.h"
 
 #include "parameters/ParameterTable.h"
@@ -6,26 +7,8 @@ namespace vorn
 {
 namespace
 {
-    struct ParameterRow
-    {
-        const char* id;
-        const char* name;
-        bool isBool;
-        float start, end, defaultValue;
-        const char* label;
-        int versionHint;
-    };
-
-    const ParameterRow expectedParameters[] = {
-        { "width", "Width", false, 0.0f, 150.0f, 100.0f, "%", 1 },
-        { "range", "Range", false, 300.0f, 1400.0f, 630.0f, "Hz", 1 },
-        { "gain", "Gain", false, 0.0f, 10.0f, 3.5825028f, "", 2 },
-        { "separation", "Separation", false, 0.0f, 10.0f, 8.0f, "%", 2 },
-        { "low", "Low Dimension", false, 0.0f, 10.0f, 3.0f, "Hz", 2 },
-        { "high", "High Dimension", false, 0.0f, 10.0f, 7.5f, "Hz", 2 },
-        { "mono", "Mono", true, 0.0f, 1.0f, 0.0f, "", 2 },
-        { "headroom", "Analog Headroom", true, 0.0f, 1.0f, 1.0f, "", 3 },
-    };
+    // JUCE's version hint of each ID, in host order: the plug-in version that added it.
+    const int versionHints[] = { 1, 1, 2, 2, 2, 2, 2, 3 };
 
     juce::RangedAudioParameter& parameter (Processor& p, const char* id)
     {
@@ -47,40 +30,46 @@ namespace
     }
 } // namespace
 
-TEST (Parameters, TableInHostOrderWithRangesDefaultsLabelsAndVersions)
+TEST (Parameters, InProcessTheHostSeesThePinnedParametersInHostOrder)
 {
     Processor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 8);
+    ASSERT_EQ (params.size(), pinned::numPinnedParameters);
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < pinned::numPinnedParameters; ++i)
     {
-        const auto& row = expectedParameters[i];
-        SCOPED_TRACE (row.id);
+        const auto& pin = pinned::hostView[i];
+        SCOPED_TRACE (pin.id);
 
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (ranged, nullptr);
-        EXPECT_EQ (ranged->getParameterID(), row.id);
-        EXPECT_EQ (ranged->getName (100), row.name);
-        EXPECT_EQ (ranged->getLabel(), row.label);
-        EXPECT_EQ (ranged->getVersionHint(), row.versionHint);
+        EXPECT_EQ (ranged->getParameterID(), pin.id);
+        EXPECT_EQ (ranged->getName (100), pin.name);
+        EXPECT_EQ (ranged->getLabel(), pin.unit);
+        EXPECT_EQ (ranged->getVersionHint(), versionHints[i]);
         EXPECT_TRUE (ranged->isAutomatable());
         EXPECT_FALSE (ranged->isMetaParameter());
         EXPECT_FALSE (ranged->isOrientationInverted());
         EXPECT_EQ (ranged->getCategory(), juce::AudioProcessorParameter::genericParameter);
-        EXPECT_EQ (dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr, row.isBool);
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr, pin.isSwitch());
+        EXPECT_EQ (ranged->getNumSteps(), pin.isSwitch() ? 2 : juce::AudioProcessor::getDefaultNumParameterSteps());
 
         const auto& range = ranged->getNormalisableRange();
-        EXPECT_EQ (range.start, row.start);
-        EXPECT_EQ (range.end, row.end);
-        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), row.defaultValue);
-        EXPECT_EQ (test::parameterValue (p, row.id), row.defaultValue);
+        EXPECT_EQ (range.start, pin.minimum);
+        EXPECT_EQ (range.end, pin.maximum);
+        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), pin.defaultValue);
+        EXPECT_EQ (test::parameterValue (p, pin.id), pin.defaultValue);
 
-        if (! row.isBool)
+        EXPECT_EQ (ranged->getText (0.0f, 64), pin.textAtMinimum);
+        EXPECT_EQ (ranged->getText (1.0f, 64), pin.textAtMaximum);
+        EXPECT_EQ (ranged->getText (ranged->getDefaultValue(), 64), pin.textAtDefault);
+        EXPECT_EQ (ranged->getCurrentValueAsText(), pin.textAtDefault);
+
+        if (! pin.isSwitch())
         {
             EXPECT_EQ (range.interval, 0.0f);
             EXPECT_FALSE (range.symmetricSkew);
-            if (std::string (row.id) != "range")
+            if (std::string (pin.id) != "range")
             {
                 EXPECT_EQ (range.skew, 1.0f);
             }

@@ -1,5 +1,6 @@
 // The built module as a DAW sees it: loaded through JUCE's VST3 hosting from the bundle.
 
+#include "PinnedHostView.h"
 #include "dsp/ExactComparison.h"
 #include "host/HostSession.h"
 
@@ -111,30 +112,28 @@ TEST (Hosted, WhatTheHostSees)
     EXPECT_EQ (session->latencySamples(), latency);
     EXPECT_DOUBLE_EQ (session->plugin().getTailLengthSeconds(), 0.05);
 
-    struct Row { const char* name; const char* text; const char* label; };
-    const Row rows[] = {
-        { "Width", "100.0", "%" }, { "Range", "630", "Hz" }, { "Gain", "3.58", "" }, { "Separation", "80.0", "%" },
-        { "Low Dimension", "171.9", "Hz" }, { "High Dimension", "4007.4", "Hz" }, { "Mono", "Off", "" },
-        { "Analog Headroom", "On", "" },
-    };
-
+    // The pinned parameters in host order, then the host's bypass. JUCE's hosting counts a
+    // switch's two positions as its steps, and a continuous knob's as its default.
     const auto& parameters = session->plugin().getParameters();
-    ASSERT_EQ (parameters.size(), 9);
-    for (int i = 0; i < 8; ++i)
+    ASSERT_EQ (parameters.size(), pinned::numPinnedParameters + 1);
+    for (int i = 0; i < pinned::numPinnedParameters; ++i)
     {
-        SCOPED_TRACE (rows[i].name);
-        EXPECT_EQ (parameters[i]->getName (100), rows[i].name);
-        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), rows[i].text);
-        EXPECT_EQ (parameters[i]->getLabel(), rows[i].label);
-        EXPECT_FLOAT_EQ (parameters[i]->getDefaultValue(), parameters[i]->getValue());
+        const auto& pin = pinned::hostView[i];
+        auto* parameter = parameters[i];
+        SCOPED_TRACE (pin.id);
+        // The host reaches each parameter by the ID it derives from the plug-in's ID string.
+        EXPECT_EQ (session->parameter (pin.id), parameter);
+        EXPECT_EQ (parameter->getName (100), pin.name);
+        EXPECT_EQ (parameter->getLabel(), pin.unit);
+        EXPECT_EQ (parameter->getNumSteps(), pin.isSwitch() ? 2 : juce::AudioProcessor::getDefaultNumParameterSteps());
+        EXPECT_EQ (parameter->getText (0.0f, 64), pin.textAtMinimum);
+        EXPECT_EQ (parameter->getText (1.0f, 64), pin.textAtMaximum);
+        EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 64), pin.textAtDefault);
+        EXPECT_EQ (parameter->getCurrentValueAsText(), pin.textAtDefault);
+        EXPECT_FLOAT_EQ (parameter->getDefaultValue(), parameter->getValue());
     }
-    EXPECT_EQ (parameters[8], session->plugin().getBypassParameter());
-    EXPECT_EQ (parameters[8]->getName (100), "Bypass");
-
-    // The host reaches each parameter by the ID it derives from the plug-in's ID string.
-    const char* ids[] = { "width", "range", "gain", "separation", "low", "high", "mono", "headroom" };
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (session->parameter (ids[i]), parameters[i]) << ids[i];
+    EXPECT_EQ (parameters.getLast(), session->plugin().getBypassParameter());
+    EXPECT_EQ (parameters.getLast()->getName (100), "Bypass");
 }
 
 TEST (Hosted, BusLayouts)

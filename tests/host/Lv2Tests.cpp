@@ -4,8 +4,9 @@
 // JUCE's LV2 plug-ins have for their parameters, and lv2file does not offer the features they
 // require (URID map, options, bounded block length).
 
-#include "dsp/ExactComparison.h"
 #include "CommandLineTestSupport.h"
+#include "PinnedHostView.h"
+#include "dsp/ExactComparison.h"
 #include "host/HostSession.h"
 
 #include <gtest/gtest.h>
@@ -113,35 +114,56 @@ TEST_F (Lv2, WhatLv2InfoSees)
     EXPECT_TRUE (enabledPort.contains ("Default:     1.000000")) << enabledPort;
 }
 
-TEST_F (Lv2, ParametersWithTheirRangesAndDefaultsInTheBundle)
+TEST_F (Lv2, TheHostSeesThePinnedParametersWithTheirRangesAndDefaults)
 {
     // JUCE's LV2 plug-in declares its parameters as LV2 parameters (patch:writable), with their
-    // ranges and defaults in the plug-in's own units.
+    // ranges and defaults in the plug-in's own units; an LV2 host shows them as those numbers,
+    // without the VST3 texts and units. The description writes a number with up to six
+    // significant digits (3.5825 for the Gain knob's default, 3.5825028).
     const auto description = lv2Bundle.getChildFile ("dsp.ttl").loadFileAsString();
     ASSERT_TRUE (description.isNotEmpty()) << lv2Bundle.getFullPathName();
 
-    struct Row { const char* id; const char* label; const char* minimum; const char* maximum; const char* defaultValue; };
-    const Row rows[] = {
-        { "width", "Width", "0", "150", "100" },
-        { "range", "Range", "300", "1400", "630" },
-        { "gain", "Gain", "0", "10", "3.5825" },
-        { "separation", "Separation", "0", "10", "8" },
-        { "low", "Low Dimension", "0", "10", "3" },
-        { "high", "High Dimension", "0", "10", "7.5" },
-        { "mono", "Mono", "0", "1", "0" },
-        { "headroom", "Analog Headroom", "0", "1", "1" },
+    juce::String error;
+    auto lv2 = HostSession::loadLv2 (lv2Bundle, lv2Uri, error);
+    ASSERT_NE (lv2, nullptr) << error;
+    EXPECT_EQ (lv2->plugin().getParameters().size(), pinned::numPinnedParameters + 1) << "the pinned parameters and the host's bypass";
+
+    auto sameNumber = [] (const juce::String& text, float pinned)
+    {
+        return text.containsOnly ("-0123456789.") && std::abs (text.getDoubleValue() - pinned) <= 1.0e-5 * std::max (1.0f, std::abs (pinned));
+    };
+    auto numberAfter = [] (const juce::String& block, const char* key)
+    {
+        return block.fromFirstOccurrenceOf (juce::String (key) + " ", false, false).initialSectionContainingOnly ("-0123456789.");
     };
 
-    for (const auto& row : rows)
+    for (const auto& pin : pinned::hostView)
     {
-        SCOPED_TRACE (row.id);
-        const auto block = description.fromFirstOccurrenceOf (juce::String ("plug:") + row.id + "\n", false, false)
+        SCOPED_TRACE (pin.id);
+        const auto block = description.fromFirstOccurrenceOf (juce::String ("plug:") + pin.id + "\n", false, false)
                                .upToFirstOccurrenceOf (" .\n", false, false);
         ASSERT_TRUE (block.contains ("a lv2:Parameter")) << description;
-        EXPECT_TRUE (block.contains (juce::String ("rdfs:label \"") + row.label + "\"")) << block;
-        EXPECT_TRUE (block.contains (juce::String ("lv2:minimum ") + row.minimum + " ")) << block;
-        EXPECT_TRUE (block.contains (juce::String ("lv2:maximum ") + row.maximum)) << block;
-        EXPECT_TRUE (block.contains (juce::String ("lv2:default ") + row.defaultValue)) << block;
+        EXPECT_TRUE (block.contains (juce::String ("rdfs:label \"") + pin.name + "\"")) << block;
+        EXPECT_TRUE (sameNumber (numberAfter (block, "lv2:minimum"), pin.minimum)) << block;
+        EXPECT_TRUE (sameNumber (numberAfter (block, "lv2:maximum"), pin.maximum)) << block;
+        EXPECT_TRUE (sameNumber (numberAfter (block, "lv2:default"), pin.defaultValue)) << block;
+
+        auto* parameter = lv2->parameter (pin.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getName (100), pin.name);
+        EXPECT_EQ (parameter->isBoolean(), pin.isSwitch());
+        if (pin.isSwitch())
+        {
+            EXPECT_EQ (parameter->getText (0.0f, 64), pin.textAtMinimum);
+            EXPECT_EQ (parameter->getText (1.0f, 64), pin.textAtMaximum);
+            EXPECT_EQ (parameter->getCurrentValueAsText(), pin.textAtDefault);
+        }
+        else
+        {
+            EXPECT_TRUE (sameNumber (parameter->getText (0.0f, 64), pin.minimum)) << parameter->getText (0.0f, 64);
+            EXPECT_TRUE (sameNumber (parameter->getText (1.0f, 64), pin.maximum)) << parameter->getText (1.0f, 64);
+            EXPECT_TRUE (sameNumber (parameter->getCurrentValueAsText(), pin.defaultValue)) << parameter->getCurrentValueAsText();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "CommandLineTestSupport.h"
+#include "PinnedHostView.h"
 
 #include <gtest/gtest.h>
 
@@ -176,35 +177,32 @@ TEST_F (Renderer, DescribeGivesWhatTheHostSeesInThePluginsOwnTexts)
         EXPECT_EQ ((int) json["latencySamples"], 60);
         EXPECT_EQ (json["circuit"].toString(), withLegacyState ? "legacy" : "245F");
 
-        // Beside the texts: the circuits each acts on, and its row and column on the panel.
-        struct Expected { const char* id; const char* name; const char* label; const char* minimum; const char* maximum; const char* defaultText;
-                          const char* circuits; const char* row; int column; };
-        const Expected table[] = {
-            { "width", "Width", "%", "0.0", "150.0", "100.0", "legacy", "knobs", 1 },
-            { "range", "Range", "Hz", "300", "1400", "630", "legacy", "knobs", 2 },
-            { "gain", "Gain", "", "0.00", "10.00", "3.58", "245F", "knobs", 0 },
-            { "separation", "Separation", "%", "0.0", "100.0", "80.0", "245F", "knobs", 1 },
-            { "low", "Low Dimension", "Hz", "124.5", "1539.2", "171.9", "245F", "knobs", 2 },
-            { "high", "High Dimension", "Hz", "1245.0", "15392.2", "4007.4", "245F", "knobs", 3 },
-            { "mono", "Mono", "", "Off", "On", "Off", "245F legacy", "switches", 1 },
-            { "headroom", "Analog Headroom", "", "Off", "On", "On", "245F", "switches", 0 },
+        // The pinned host view, and beside it the circuits each parameter acts on and its row and
+        // column on the panel.
+        struct Placed { const char* circuits; const char* row; int column; };
+        const Placed places[] = {
+            { "legacy", "knobs", 1 }, { "legacy", "knobs", 2 }, { "245F", "knobs", 0 }, { "245F", "knobs", 1 },
+            { "245F", "knobs", 2 }, { "245F", "knobs", 3 }, { "245F legacy", "switches", 1 }, { "245F", "switches", 0 },
         };
+        static_assert (std::size (places) == vorn::pinned::numPinnedParameters);
         const auto* parameters = json["parameters"].getArray();
         ASSERT_NE (parameters, nullptr);
-        ASSERT_EQ (parameters->size(), (int) std::size (table));
+        ASSERT_EQ (parameters->size(), vorn::pinned::numPinnedParameters);
         for (int i = 0; i < parameters->size(); ++i)
         {
             const auto& p = parameters->getReference (i);
-            const auto& e = table[i];
-            SCOPED_TRACE (e.id);
-            EXPECT_EQ (p["id"].toString(), e.id);
-            EXPECT_EQ (p["name"].toString(), e.name);
-            EXPECT_EQ (p["label"].toString(), e.label);
-            EXPECT_EQ (p["minimum"].toString(), e.minimum);
-            EXPECT_EQ (p["maximum"].toString(), e.maximum);
-            EXPECT_EQ (p["default"].toString(), e.defaultText);
-            const bool changed = withLegacyState && juce::String (e.id) == "width";
-            EXPECT_EQ (p["value"].toString(), changed ? "50.0" : e.defaultText);
+            const auto& pin = vorn::pinned::hostView[i];
+            const auto& e = places[i];
+            SCOPED_TRACE (pin.id);
+            EXPECT_EQ (p["id"].toString(), pin.id);
+            EXPECT_EQ (p["name"].toString(), pin.name);
+            EXPECT_EQ (p["label"].toString(), pin.unit);
+            EXPECT_EQ ((bool) p["switch"], pin.isSwitch());
+            EXPECT_EQ (p["minimum"].toString(), pin.textAtMinimum);
+            EXPECT_EQ (p["maximum"].toString(), pin.textAtMaximum);
+            EXPECT_EQ (p["default"].toString(), pin.textAtDefault);
+            const bool changed = withLegacyState && juce::String (pin.id) == "width";
+            EXPECT_EQ (p["value"].toString(), changed ? "50.0" : pin.textAtDefault);
             juce::StringArray circuits;
             if (const auto* list = p["circuits"].getArray())
                 for (const auto& circuit : *list)

@@ -1,6 +1,7 @@
 // The built VST3 module loaded the way a host does (no JUCE involved): its entry points, factory,
 // classes, buses and parameters, and the wrapper's defences against damaged states.
 
+#include "PinnedHostView.h"
 #include "module/ModuleClassIds.h"
 #include "module/ModuleTestSupport.h"
 
@@ -190,14 +191,7 @@ TEST (Module, ParametersAsAHostListsThem)
     vorn::modulehost::Instance instance (module.module);
     ASSERT_TRUE (instance.isValid()) << module.module.error();
     auto* controller = instance.controller;
-    ASSERT_EQ (controller->getParameterCount(), 9) << "eight parameters and the host's bypass";
-
-    struct Expected { const char* title; const char* units; const char* textInAFreshInstance; };
-    const Expected expected[] = {
-        { "Width", "%", "100.0" }, { "Range", "Hz", "630" }, { "Gain", "", "3.58" }, { "Separation", "%", "80.0" },
-        { "Low Dimension", "Hz", "171.9" }, { "High Dimension", "Hz", "4007.4" }, { "Mono", "", "Off" },
-        { "Analog Headroom", "", "On" }, { "Bypass", "", nullptr },
-    };
+    ASSERT_EQ (controller->getParameterCount(), vorn::pinned::numPinnedParameters + 1) << "the pinned parameters and the host's bypass";
 
     auto textAt = [controller] (Vst::ParamID id, Vst::ParamValue value)
     {
@@ -206,27 +200,33 @@ TEST (Module, ParametersAsAHostListsThem)
         return vorn::modulehost::toUtf8 (text);
     };
 
-    for (int32 i = 0; i < 9; ++i)
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
     {
         Vst::ParameterInfo info {};
         ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
-        const auto& e = expected[i];
-        EXPECT_EQ (vorn::modulehost::toUtf8 (info.title), e.title) << "parameter " << i;
-        EXPECT_EQ (vorn::modulehost::toUtf8 (info.units), e.units) << e.title;
-        EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsBypass) != 0, i == 8) << e.title;
-        if (e.textInAFreshInstance != nullptr)
+        const bool isBypass = i == vorn::pinned::numPinnedParameters;
+        EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsBypass) != 0, isBypass) << "parameter " << i;
+        EXPECT_NE (info.flags & Vst::ParameterInfo::kCanAutomate, 0) << "parameter " << i;
+        if (isBypass)
         {
-            EXPECT_EQ (textAt (info.id, controller->getParamNormalized (info.id)), e.textInAFreshInstance) << e.title;
+            EXPECT_EQ (vorn::modulehost::toUtf8 (info.title), "Bypass");
+            EXPECT_EQ (info.stepCount, 1);
+            continue;
         }
-    }
 
-    // The corner frequencies at both ends of the Low and High Dimension knobs.
-    struct TextCase { int index; double normalised; const char* text; };
-    for (auto t : { TextCase { 4, 0.0, "124.5" }, TextCase { 4, 1.0, "1539.2" }, TextCase { 5, 0.0, "1245.0" }, TextCase { 5, 1.0, "15392.2" } })
-    {
-        Vst::ParameterInfo info {};
-        ASSERT_EQ (controller->getParameterInfo (t.index, info), kResultOk);
-        EXPECT_EQ (textAt (info.id, t.normalised), t.text) << vorn::modulehost::toUtf8 (info.title) << " at " << t.normalised;
+        const auto& pin = vorn::pinned::hostView[i];
+        SCOPED_TRACE (pin.id);
+        EXPECT_EQ (vorn::modulehost::toUtf8 (info.title), pin.name);
+        EXPECT_EQ (vorn::modulehost::toUtf8 (info.units), pin.unit);
+        EXPECT_EQ (info.stepCount, pin.stepCount);
+        EXPECT_EQ (controller->getParamNormalized (info.id), info.defaultNormalizedValue) << "a fresh instance is at its defaults";
+        EXPECT_EQ (textAt (info.id, 0.0), pin.textAtMinimum);
+        EXPECT_EQ (textAt (info.id, 1.0), pin.textAtMaximum);
+        EXPECT_EQ (textAt (info.id, info.defaultNormalizedValue), pin.textAtDefault);
+        if (pin.isSwitch())
+        {
+            EXPECT_EQ (info.defaultNormalizedValue, pin.defaultValue);
+        }
     }
 }
 
