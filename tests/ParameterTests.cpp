@@ -158,7 +158,7 @@ TEST (Parameters, TextRoundTripsThroughTheKnobReadings)
 
 namespace vorn
 {
-TEST (Parameters, RangeTableForOutsideToolsMatchesTheParameters)
+TEST (Parameters, TheTableTheToolsCompileInMapsPositionsAsTheParametersDo)
 {
     Processor p;
     ASSERT_EQ (std::size (parameterTable), p.getParameters().size());

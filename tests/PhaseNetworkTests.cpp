@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "circuits/SoftLimit.h"
+#include "dsp/HalfBandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -93,16 +94,19 @@ namespace
 
 TEST (Latency, SixtySamplesAtEveryRate)
 {
-    // The oversampler leaves 59.5 host samples; the sub-sample delay tops them up by two
-    // oversampled samples, and the plug-in reports the whole 60.
+    // The oversampler leaves 59.5 host samples, at any rate; the network tops them up with two
+    // oversampled samples, and the plug-in reports the whole 60. (That the side then comes out
+    // exactly 60 samples late shows in its phase against the analog model, below.)
+    HalfBandOversampler oversampler;
+    oversampler.prepare (512);
+    EXPECT_EQ (oversampler.getLatencyInSamples(), 59.5f);
+
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
         PhaseNetwork network;
         network.prepare ({ rate, 512 }, test::factoryPhaseNetworkControls());
-        EXPECT_EQ (network.getOversamplerLatency(), 59.5f);
         EXPECT_EQ (network.getLatencySamples(), latency);
-        EXPECT_EQ (network.getSubSampleDelayLength(), 2);
         EXPECT_EQ (network.getState().oversampledRate, 4.0 * rate);
 
         EXPECT_EQ (test::makePrepared (rate, 512)->getLatencySamples(), latency);

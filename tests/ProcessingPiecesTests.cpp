@@ -1,6 +1,7 @@
 // The pieces that are about time: the latency delay, the bypass delay and the circuit switch,
 // each driven on its own.
 
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 
 #include "processing/BypassDelay.h"
@@ -128,8 +129,6 @@ TEST (BypassDelay, RecordingAndExchangeRules)
     constexpr int latency = 60;
     BypassDelay delay;
     delay.prepare (latency, 1024);
-    EXPECT_EQ (delay.getLine().getNumSamples(), latency);
-    EXPECT_EQ (delay.getLine().getNumChannels(), 2);
 
     auto bufferOf = [] (const test::Stereo& s)
     {
@@ -139,40 +138,47 @@ TEST (BypassDelay, RecordingAndExchangeRules)
         return b;
     };
 
-    // An empty block changes nothing.
-    delay.record (bufferOf (test::noise (10, 1.0f, 44)));
-    const float before = delay.getLine().getSample (0, 9);
-    delay.record (juce::AudioBuffer<float> (2, 0));
-    EXPECT_EQ (delay.getWritePosition(), 10);
-    EXPECT_EQ (delay.getLine().getSample (0, 9), before);
-
-    // A block longer than the line leaves its last 60 samples there, the oldest at the write
-    // position, which moves as if every sample had been written.
-    const auto input = test::noise (512, 1.0f, 45);
-    delay.record (bufferOf (input));
-    EXPECT_EQ (delay.getWritePosition(), (10 + 512) % latency);
-    for (int k = 0; k < latency; ++k)
+    // What the line gives back for a bypassed piece of input: the input `latency` samples earlier.
+    auto exchanged = [&delay, &bufferOf] (const test::Stereo& input)
     {
-        const int slot = (delay.getWritePosition() + k) % latency;
-        EXPECT_EQ (delay.getLine().getSample (0, slot), input.left[452 + (size_t) k]) << k;
-        EXPECT_EQ (delay.getLine().getSample (1, slot), input.right[452 + (size_t) k]) << k;
+        auto piece = bufferOf (input);
+        delay.exchange (piece);
+        piece.clear();
+        delay.copyDelayedInto (piece);
+        test::Stereo delayed (input.size());
+        std::copy_n (piece.getReadPointer (0), input.size(), delayed.left.begin());
+        std::copy_n (piece.getReadPointer (1), input.size(), delayed.right.begin());
+        return delayed;
+    };
+
+    // Prepared: the line holds silence. An empty block records nothing: ten samples recorded
+    // around one come out right after the silence before them.
+    const auto ten = test::noise (10, 1.0f, 44);
+    delay.record (bufferOf (ten));
+    delay.record (juce::AudioBuffer<float> (2, 0));
+    const auto first = exchanged (test::Stereo (latency));
+    for (size_t n = 0; n < (size_t) latency; ++n)
+    {
+        const bool recorded = n >= (size_t) latency - 10;
+        ASSERT_EQ (first.left[n], recorded ? ten.left[n - (latency - 10)] : 0.0f) << n;
+        ASSERT_EQ (first.right[n], recorded ? ten.right[n - (latency - 10)] : 0.0f) << n;
     }
 
-    // Exchanging pieces gives the input exactly 60 samples late, across pieces of any length,
-    // continuing what was recorded.
+    // A block longer than the line leaves its last 60 samples there; exchanging pieces of any
+    // length then gives the input exactly 60 samples late, continuing what was recorded.
+    const auto input = test::noise (512, 1.0f, 45);
+    delay.record (bufferOf (input));
     const auto more = test::noise (700, 1.0f, 46);
     test::Stereo delayed (more.size());
     size_t pos = 0;
     for (int length : { 1, 59, 60, 61, 300, 219 })
     {
-        auto piece = juce::AudioBuffer<float> (2, length);
-        std::copy_n (more.left.begin() + (long) pos, length, piece.getWritePointer (0));
-        std::copy_n (more.right.begin() + (long) pos, length, piece.getWritePointer (1));
-        delay.exchange (piece);
-        piece.clear();
-        delay.copyDelayedInto (piece);
-        std::copy_n (piece.getReadPointer (0), length, delayed.left.begin() + (long) pos);
-        std::copy_n (piece.getReadPointer (1), length, delayed.right.begin() + (long) pos);
+        test::Stereo piece ((size_t) length);
+        std::copy_n (more.left.begin() + (long) pos, length, piece.left.begin());
+        std::copy_n (more.right.begin() + (long) pos, length, piece.right.begin());
+        const auto out = exchanged (piece);
+        std::copy (out.left.begin(), out.left.end(), delayed.left.begin() + (long) pos);
+        std::copy (out.right.begin(), out.right.end(), delayed.right.begin() + (long) pos);
         pos += (size_t) length;
     }
     ASSERT_EQ (pos, more.size());
@@ -182,16 +188,28 @@ TEST (BypassDelay, RecordingAndExchangeRules)
         ASSERT_EQ (delayed.right[n], n < latency ? input.right[452 + n] : more.right[n - latency]) << n;
     }
 
-    // Prepared again with the same sizes: the same memory, silenced, the position back at 0.
-    const float* memory = delay.getLine().getReadPointer (0);
-    delay.prepare (latency, 1024);
-    EXPECT_EQ (delay.getLine().getReadPointer (0), memory);
-    EXPECT_EQ (delay.getLine().getMagnitude (0, latency), 0.0f);
-    EXPECT_EQ (delay.getWritePosition(), 0);
+    // Prepared again with the same sizes: silenced, without allocating.
+    if (test::allocationCountingAvailable())
+    {
+        test::ScopedAllocationCounter allocations;
+        delay.prepare (latency, 1024);
+        EXPECT_EQ (allocations.count(), 0u);
+    }
+    else
+    {
+        delay.prepare (latency, 1024);
+    }
+    const auto afterPrepare = exchanged (test::noise ((size_t) latency, 1.0f, 47));
+    EXPECT_EQ (std::count (afterPrepare.left.begin(), afterPrepare.left.end(), 0.0f), latency);
+    EXPECT_EQ (std::count (afterPrepare.right.begin(), afterPrepare.right.end(), 0.0f), latency);
 
-    // A plug-in without latency still holds one sample.
+    // A plug-in without latency still holds one sample: the input one sample late.
     delay.prepare (0, 16);
-    EXPECT_EQ (delay.getLine().getNumSamples(), 1);
+    const auto two = test::noise (2, 1.0f, 48);
+    const auto oneLate = exchanged (two);
+    EXPECT_EQ (oneLate.left[0], 0.0f);
+    EXPECT_EQ (oneLate.left[1], two.left[0]);
+    EXPECT_EQ (oneLate.right[1], two.right[0]);
 }
 
 TEST (CircuitSwitch, FadeOutSwapAndFadeInTiming)

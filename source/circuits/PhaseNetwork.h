@@ -84,10 +84,11 @@ public:
         off to compare with filtering every block. */
     void setSkipsSilence (bool shouldSkip) noexcept { silence.setSkipsSilence (shouldSkip); }
 
-    /** The network's coefficients and states, and the rest of what a test may want to see. */
+    /** The network's coefficients and states. No output shows them one by one, and the tests
+        compare them with the analog circuit's values and with the states silence must reach. */
     const PhaseNetworkState& getState() const noexcept { return network; }
-    float getOversamplerLatency() const noexcept { return oversampler.getLatencyInSamples(); }
-    int getSubSampleDelayLength() const noexcept { return subSampleDelayLength; }
+
+    /** Whether a glide of the controls is still moving. */
     bool isSmoothing() const noexcept;
 
     /** The network runs at this many times the host rate. */

@@ -29,9 +29,6 @@ public:
     /** Puts the input kept aside by the last exchange into channels 0 and 1 of the piece. */
     void copyDelayedInto (juce::AudioBuffer<float>& piece) const;
 
-    const juce::AudioBuffer<float>& getLine() const noexcept { return line; }
-    int getWritePosition() const noexcept { return writePos; }
-
 private:
     void update (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>* delayedOutput);
 

@@ -72,15 +72,22 @@ public:
     /** The circuit the instance should run, as its state saves it. */
     Circuit requestedCircuit() const noexcept { return useLegacyCircuit.load() ? Circuit::legacyNetwork : Circuit::phaseNetwork245F; }
 
+    // What the tests and the benchmark ask of an instance beside what a host sees. The host
+    // neither sees nor sets these; the sound alone shows them only through a model of each
+    // circuit.
+
     /** The circuit the audio thread runs now. It follows useLegacyCircuit with a fade; only
-        preparation adopts a request at once. */
+        preparation adopts a request at once. (The tests of the switch tell request and circuit
+        apart through it.) */
     bool isLegacyCircuitRunning() const noexcept { return circuits.isLegacyCircuitActive(); }
 
     /** Whether both circuits leave silence unfiltered once at rest (the default; it changes no
         sample). Tests and the benchmark turn it off to compare with filtering every block. */
     void setSkipsSilence (bool shouldSkip) noexcept { circuits.setSkipsSilence (shouldSkip); }
 
-    /** Whether the circuit that runs is at rest: silence in it has decayed to exact zeros. */
+    /** Whether the circuit that runs is at rest: silence in it has decayed to exact zeros. (The
+        tests and the benchmark wait for it: an output of silence does not say that the states
+        behind it are zero.) */
     bool isRunningCircuitAtRest() const noexcept { return circuits.isActiveCircuitAtRest(); }
 
 private:
@@ -97,8 +104,10 @@ private:
     CircuitDriver circuits;
     BypassDelay bypassDelay;
 
-    // The longest piece the circuits and the bypass are handed at once: the announced maximum
-    // block size, at least 1. Longer host blocks are cut into pieces.
+    // The announced maximum block size, at least 1: what the circuits and the bypass delay are
+    // prepared for. A processed block of any length goes to the circuits whole (the 245F network
+    // works through a longer one in pieces of this length, the circuit switch in pieces of 64
+    // samples while it fades); a bypassed block is handed out in pieces of this length.
     int maxBlockSize = 1;
 
     // A host that processes before preparing gets silence instead of a crash.
