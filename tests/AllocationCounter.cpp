@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #if defined(_WIN32)
- #include <windows.h>
+#include <windows.h>
 #endif
 
 // Every heap allocation of the process goes through the C allocator, JUCE's HeapBlock as well as
@@ -18,54 +18,51 @@
 namespace
 {
 #if defined(_WIN32)
-    // MinGW keeps thread_local variables in memory it takes from malloc at their first use on a
-    // thread, which would call back into the counter before the variable exists: the counts live
-    // in two of Windows' own thread slots instead, made before main() runs.
-    DWORD depthSlot = TLS_OUT_OF_INDEXES, countSlot = TLS_OUT_OF_INDEXES;
-    const bool slotsMade = (depthSlot = TlsAlloc(), countSlot = TlsAlloc(), true);
+// MinGW keeps thread_local variables in memory it takes from malloc at their first use on a
+// thread, which would call back into the counter before the variable exists: the counts live
+// in two of Windows' own thread slots instead, made before main() runs.
+DWORD depthSlot = TLS_OUT_OF_INDEXES, countSlot = TLS_OUT_OF_INDEXES;
+const bool slotsMade = (depthSlot = TlsAlloc(), countSlot = TlsAlloc(), true);
 
-    std::uintptr_t slotValue (DWORD slot) { return (std::uintptr_t) TlsGetValue (slot); }
-    void setSlotValue (DWORD slot, std::uintptr_t value) { TlsSetValue (slot, (void*) value); }
+std::uintptr_t slotValue (DWORD slot) { return (std::uintptr_t) TlsGetValue (slot); }
+void setSlotValue (DWORD slot, std::uintptr_t value) { TlsSetValue (slot, (void*) value); }
 
-    int countingDepth() { return (int) slotValue (depthSlot); }
-    void changeCountingDepth (int change) { setSlotValue (depthSlot, (std::uintptr_t) (countingDepth() + change)); }
-    std::size_t allocationsWhileCounting() { return (std::size_t) slotValue (countSlot); }
+int countingDepth() { return (int) slotValue (depthSlot); }
+void changeCountingDepth (int change) { setSlotValue (depthSlot, (std::uintptr_t) (countingDepth() + change)); }
+std::size_t allocationsWhileCounting() { return (std::size_t) slotValue (countSlot); }
 
-    [[maybe_unused]] void countAllocation()
-    {
-        // An allocation must leave the error code of the last system call as it found it.
-        const auto lastError = GetLastError();
-        if (slotsMade && countingDepth() > 0)
-            setSlotValue (countSlot, allocationsWhileCounting() + 1);
-        SetLastError (lastError);
-    }
+[[maybe_unused]] void countAllocation()
+{
+    // An allocation must leave the error code of the last system call as it found it.
+    const auto lastError = GetLastError();
+    if (slotsMade && countingDepth() > 0)
+        setSlotValue (countSlot, allocationsWhileCounting() + 1);
+    SetLastError (lastError);
+}
 #else
-    thread_local int depth = 0;
-    thread_local std::size_t allocations = 0;
+thread_local int depth = 0;
+thread_local std::size_t allocations = 0;
 
-    // Read and written as volatile: the compiler takes malloc for a library function that touches
-    // none of the program's own data, and with link-time optimisation would carry a count read
-    // before an allocation over to after it, which would then be seen by nobody.
-    int countingDepth() { return *static_cast<volatile int*> (&depth); }
-    void changeCountingDepth (int change) { *static_cast<volatile int*> (&depth) = countingDepth() + change; }
-    std::size_t allocationsWhileCounting() { return *static_cast<volatile std::size_t*> (&allocations); }
+// Read and written as volatile: the compiler takes malloc for a library function that touches
+// none of the program's own data, and with link-time optimisation would carry a count read
+// before an allocation over to after it, which would then be seen by nobody.
+int countingDepth() { return *static_cast<volatile int*> (&depth); }
+void changeCountingDepth (int change) { *static_cast<volatile int*> (&depth) = countingDepth() + change; }
+std::size_t allocationsWhileCounting() { return *static_cast<volatile std::size_t*> (&allocations); }
 
-    [[maybe_unused]] void countAllocation()
-    {
-        if (countingDepth() > 0)
-            *static_cast<volatile std::size_t*> (&allocations) = allocationsWhileCounting() + 1;
-    }
+[[maybe_unused]] void countAllocation()
+{
+    if (countingDepth() > 0)
+        *static_cast<volatile std::size_t*> (&allocations) = allocationsWhileCounting() + 1;
+}
 #endif
 } // namespace
 
 #if ! VORN_SANITIZED
 
-static void noteAllocation() noexcept
-{
-    countAllocation();
-}
+static void noteAllocation() noexcept { countAllocation(); }
 
- #if defined(_WIN32)
+#if defined(_WIN32)
 
 extern "C"
 {
@@ -99,7 +96,7 @@ extern "C"
     }
 }
 
- #else
+#else
 
 extern "C"
 {
@@ -152,21 +149,21 @@ extern "C"
     }
 }
 
- #endif
+#endif
 #endif
 
 namespace vorn::test
 {
-    bool allocationCountingAvailable()
-    {
-       #if VORN_SANITIZED
-        return false;
-       #else
-        return true;
-       #endif
-    }
+bool allocationCountingAvailable()
+{
+#if VORN_SANITIZED
+    return false;
+#else
+    return true;
+#endif
+}
 
-    ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocationsWhileCounting()) { changeCountingDepth (1); }
-    ScopedAllocationCounter::~ScopedAllocationCounter() { changeCountingDepth (-1); }
-    std::size_t ScopedAllocationCounter::count() const { return allocationsWhileCounting() - startCount; }
+ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocationsWhileCounting()) { changeCountingDepth (1); }
+ScopedAllocationCounter::~ScopedAllocationCounter() { changeCountingDepth (-1); }
+std::size_t ScopedAllocationCounter::count() const { return allocationsWhileCounting() - startCount; }
 } // namespace vorn::test

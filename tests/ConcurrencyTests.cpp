@@ -17,60 +17,64 @@ TEST (Concurrency, AudioStateParametersAndEditorAtOnce)
     auto p = test::makePrepared (48000.0, 256);
 
     const auto legacyState = test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"1\"><PARAM id=\"width\" value=\"80\"/></VORN_TEVRAN_STEREO>");
-    const auto phaseNetworkState = test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"2\"><PARAM id=\"gain\" value=\"5\"/></VORN_TEVRAN_STEREO>");
+    const auto phaseNetworkState =
+        test::storedBlock ("<VORN_TEVRAN_STEREO circuitRevision=\"2\"><PARAM id=\"gain\" value=\"5\"/></VORN_TEVRAN_STEREO>");
 
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 }, restores { 0 }, moves { 0 };
     std::atomic<size_t> nonFinite { 0 };
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        std::mt19937 random (1);
-        std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-        while (running || blocks < 50)
+    std::thread audio (
+        [&]
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, distribution (random));
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            std::mt19937 random (1);
+            std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+            while (running || blocks < 50)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (c, i, distribution (random));
 
-            if (random() % 8 == 0)
-                p->processBlockBypassed (buffer, midi);
-            else
-                p->processBlock (buffer, midi);
+                if (random() % 8 == 0)
+                    p->processBlockBypassed (buffer, midi);
+                else
+                    p->processBlock (buffer, midi);
 
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    nonFinite += std::isfinite (buffer.getSample (c, i)) ? 0u : 1u;
-            ++blocks;
-        }
-    });
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        nonFinite += std::isfinite (buffer.getSample (c, i)) ? 0u : 1u;
+                ++blocks;
+            }
+        });
 
-    std::thread state ([&]
-    {
-        while (running || restores < 20)
+    std::thread state (
+        [&]
         {
-            test::load (*p, restores % 2 == 0 ? legacyState : phaseNetworkState);
-            juce::MemoryBlock saved;
-            p->getStateInformation (saved);
-            ++restores;
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-    });
+            while (running || restores < 20)
+            {
+                test::load (*p, restores % 2 == 0 ? legacyState : phaseNetworkState);
+                juce::MemoryBlock saved;
+                p->getStateInformation (saved);
+                ++restores;
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        });
 
-    std::thread automation ([&]
-    {
-        std::mt19937 random (2);
-        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-        const char* ids[] = { "width", "range", "gain", "separation", "low", "high", "mono", "headroom" };
-        while (running || moves < 200)
+    std::thread automation (
+        [&]
         {
-            p->parameters.getParameter (ids[random() % 8])->setValueNotifyingHost (unit (random));
-            ++moves;
-            std::this_thread::sleep_for (std::chrono::microseconds (50));
-        }
-    });
+            std::mt19937 random (2);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+            const char* ids[] = { "width", "range", "gain", "separation", "low", "high", "mono", "headroom" };
+            while (running || moves < 200)
+            {
+                p->parameters.getParameter (ids[random() % 8])->setValueNotifyingHost (unit (random));
+                ++moves;
+                std::this_thread::sleep_for (std::chrono::microseconds (50));
+            }
+        });
 
     // The message thread: the editor comes and goes, its button is pressed, its timer ticks.
     for (int round = 0; round < 30; ++round)

@@ -23,10 +23,7 @@ namespace
         return names;
     }
 
-    int parameterIndex (Processor& p, const juce::String& id)
-    {
-        return p.parameters.getParameter (id)->getParameterIndex();
-    }
+    int parameterIndex (Processor& p, const juce::String& id) { return p.parameters.getParameter (id)->getParameterIndex(); }
 
     /** A key pressed on a control that has the focus, as the window hands it on. */
     bool pressOn (juce::Component& control, const juce::KeyPress& key) { return control.keyPressed (key); }
@@ -38,8 +35,10 @@ namespace
         edges, in the band just inside its bounds. */
     bool markAround (const juce::Image& image, juce::Rectangle<int> bounds)
     {
-        const juce::Point<int> onBand[] = { { bounds.getCentreX(), bounds.getY() + 1 }, { bounds.getCentreX(), bounds.getBottom() - 2 },
-                                            { bounds.getX() + 1, bounds.getCentreY() }, { bounds.getRight() - 2, bounds.getCentreY() } };
+        const juce::Point<int> onBand[] = { { bounds.getCentreX(), bounds.getY() + 1 },
+                                            { bounds.getCentreX(), bounds.getBottom() - 2 },
+                                            { bounds.getX() + 1, bounds.getCentreY() },
+                                            { bounds.getRight() - 2, bounds.getCentreY() } };
         return std::all_of (std::begin (onBand), std::end (onBand),
                             [&image] (juce::Point<int> p) { return test::colourDistance (image.getPixelAt (p.x, p.y), amberColour) < 24; });
     }
@@ -80,7 +79,13 @@ TEST (EditorKeyboard, TabOrderIsTheReadingOrderOfEachArrangement)
 
 TEST (EditorKeyboard, KeysMoveAKnobThroughItsParameterOneGestureEach)
 {
-    struct Case { const char* what; juce::KeyPress key; float start; float expected; };
+    struct Case
+    {
+        const char* what;
+        juce::KeyPress key;
+        float start;
+        float expected;
+    };
     const auto shift = juce::ModifierKeys::shiftModifier;
     const Case cases[] = {
         { "Up", juce::KeyPress (juce::KeyPress::upKey), 0.5f, 0.51f },
@@ -156,7 +161,12 @@ TEST (EditorKeyboard, SpaceAndReturnPressTheSwitchesAndTheCircuitButton)
         HostListener host;
         p.addListener (&host);
 
-        struct Case { const char* control; const char* id; juce::KeyPress key; };
+        struct Case
+        {
+            const char* control;
+            const char* id;
+            juce::KeyPress key;
+        };
         const Case cases[] = {
             { "MONO", "mono", juce::KeyPress (juce::KeyPress::spaceKey) },
             { "MONO", "mono", juce::KeyPress (juce::KeyPress::returnKey) },
@@ -457,8 +467,9 @@ namespace
 {
     juce::String roleName (juce::AccessibilityRole role)
     {
-        for (auto [known, name] : { std::pair (juce::AccessibilityRole::slider, "slider"), std::pair (juce::AccessibilityRole::toggleButton, "toggle button"),
-                                    std::pair (juce::AccessibilityRole::button, "button"), std::pair (juce::AccessibilityRole::group, "group") })
+        for (auto [known, name] :
+             { std::pair (juce::AccessibilityRole::slider, "slider"), std::pair (juce::AccessibilityRole::toggleButton, "toggle button"),
+               std::pair (juce::AccessibilityRole::button, "button"), std::pair (juce::AccessibilityRole::group, "group") })
             if (role == known)
                 return name;
         return "role " + juce::String ((int) role);
@@ -476,14 +487,14 @@ namespace
             if (! value->isReadOnly())
             {
                 const auto range = value->getRange();
-                line << ", settable from " << range.getMinimumValue() << " to " << range.getMaximumValue() << " in steps of "
-                     << range.getInterval();
+                line << ", settable from " << range.getMinimumValue() << " to " << range.getMaximumValue() << " in steps of " << range.getInterval();
             }
         }
 
         juce::StringArray actions;
-        for (auto [type, name] : { std::pair (juce::AccessibilityActionType::press, "press"), std::pair (juce::AccessibilityActionType::toggle, "toggle"),
-                                   std::pair (juce::AccessibilityActionType::focus, "focus"), std::pair (juce::AccessibilityActionType::showMenu, "show menu") })
+        for (auto [type, name] :
+             { std::pair (juce::AccessibilityActionType::press, "press"), std::pair (juce::AccessibilityActionType::toggle, "toggle"),
+               std::pair (juce::AccessibilityActionType::focus, "focus"), std::pair (juce::AccessibilityActionType::showMenu, "show menu") })
             if (element.getActions().contains (type))
                 actions.add (name);
         if (! actions.isEmpty())
@@ -534,9 +545,9 @@ TEST (EditorAccessibility, EveryControlTellsItsNameValueRoleAndActions)
         const auto& pin = pinned::pinOf (id);
         if (pin.isSwitch())
             return juce::String ("toggle button \"") + pin.name + "\" = \"" + pin.textAtDefault + "\", actions: press, toggle";
-        return juce::String ("slider \"") + pin.name + "\" = \"" + pin.textAtDefault + (*pin.unit != 0 ? " " : "") + pin.unit
-             + "\", settable from " + juce::String (pin.minimum) + " to " + juce::String (pin.maximum) + " in steps of "
-             + juce::String ((pin.maximum - pin.minimum) / 100.0);
+        return juce::String ("slider \"") + pin.name + "\" = \"" + pin.textAtDefault + (*pin.unit != 0 ? " " : "") + pin.unit + "\", settable from "
+               + juce::String (pin.minimum) + " to " + juce::String (pin.maximum) + " in steps of "
+               + juce::String ((pin.maximum - pin.minimum) / 100.0);
     };
     std::vector<juce::String> phaseNetworkElements, legacyElements;
     for (const char* id : ids)

@@ -36,10 +36,7 @@ namespace
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
         /** A control's bounds in the host window's pixels. */
-        juce::Rectangle<float> boundsOf (const juce::Component& control) const
-        {
-            return getLocalArea (&control, control.getLocalBounds().toFloat());
-        }
+        juce::Rectangle<float> boundsOf (const juce::Component& control) const { return getLocalArea (&control, control.getLocalBounds().toFloat()); }
 
         juce::Image picture() { return createComponentSnapshot (getLocalBounds(), true, 1.0f); }
 
@@ -72,7 +69,8 @@ namespace
                     sum[1] += c.getGreen();
                     sum[2] += c.getBlue();
                 }
-                half.setPixelAt (x, y, juce::Colour ((juce::uint8) ((sum[0] + 2) / 4), (juce::uint8) ((sum[1] + 2) / 4), (juce::uint8) ((sum[2] + 2) / 4)));
+                half.setPixelAt (x, y,
+                                 juce::Colour ((juce::uint8) ((sum[0] + 2) / 4), (juce::uint8) ((sum[1] + 2) / 4), (juce::uint8) ((sum[2] + 2) / 4)));
             }
         }
         return half;
@@ -104,9 +102,9 @@ namespace
             for (int x = 0; x + 1 < image.getWidth(); x += 2)
             {
                 const auto first = image.getPixelAt (x, y);
-                const int spread = std::max ({ test::colourDistance (first, image.getPixelAt (x + 1, y)),
-                                               test::colourDistance (first, image.getPixelAt (x, y + 1)),
-                                               test::colourDistance (first, image.getPixelAt (x + 1, y + 1)) });
+                const int spread =
+                    std::max ({ test::colourDistance (first, image.getPixelAt (x + 1, y)), test::colourDistance (first, image.getPixelAt (x, y + 1)),
+                                test::colourDistance (first, image.getPixelAt (x + 1, y + 1)) });
                 count += spread > 16 ? 1 : 0;
             }
         }
@@ -247,20 +245,21 @@ TEST (EditorScaling, OpenedScaledAndClosedWhileAudioRunsLeavesTheSoundAlone)
         std::vector<float> output;
         output.reserve (1 << 22);
 
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            std::mt19937 generator (5);
-            while (running || blocks < 200)
+        std::thread audio (
+            [&]
             {
-                inputBlock (buffer, generator);
-                p->processBlock (buffer, midi);
-                for (int c = 0; c < 2; ++c)
-                    output.insert (output.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + blockSize);
-                ++blocks;
-            }
-        });
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                juce::MidiBuffer midi;
+                std::mt19937 generator (5);
+                while (running || blocks < 200)
+                {
+                    inputBlock (buffer, generator);
+                    p->processBlock (buffer, midi);
+                    for (int c = 0; c < 2; ++c)
+                        output.insert (output.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + blockSize);
+                    ++blocks;
+                }
+            });
 
         const int desktopWindows = juce::Desktop::getInstance().getNumComponents();
         const int blocksBefore = blocks.load();
@@ -320,7 +319,8 @@ TEST (EditorScaling, OpenedScaledAndClosedWhileAudioRunsLeavesTheSoundAlone)
             reference->processBlock (buffer, midi);
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)
-                    differences += test::floatBits (buffer.getSample (c, i)) == test::floatBits (output[(size_t) ((b * 2 + c) * blockSize + i)]) ? 0 : 1;
+                    differences +=
+                        test::floatBits (buffer.getSample (c, i)) == test::floatBits (output[(size_t) ((b * 2 + c) * blockSize + i)]) ? 0 : 1;
         }
         EXPECT_EQ (differences, 0);
         EXPECT_GT (buffer.getMagnitude (0, blockSize), 0.05f);

@@ -37,10 +37,7 @@ namespace test
     {
         explicit OpenEditor (Processor& p) : processor (p), editor (p.createEditorIfNeeded()) {}
 
-        virtual ~OpenEditor()
-        {
-            processor.editorBeingDeleted (editor.get());
-        }
+        virtual ~OpenEditor() { processor.editorBeingDeleted (editor.get()); }
 
         juce::Component* find (const juce::String& name) const
         {
@@ -122,10 +119,7 @@ namespace test
             events.push_back ("begin " + juce::String (index));
         }
 
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-        {
-            events.push_back ("end " + juce::String (index));
-        }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ("end " + juce::String (index)); }
 
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
         {
@@ -172,11 +166,11 @@ namespace test
         its desktop). */
     inline bool hasDisplay()
     {
-       #if JUCE_LINUX
+#if JUCE_LINUX
         return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
-       #else
+#else
         return true;
-       #endif
+#endif
     }
 
     /** The editor in a window of its own on the display, as a host shows it, driven through the
@@ -238,6 +232,6 @@ namespace test
 
 /** Tests that need keyboard focus or accessibility handlers need a window on a display;
     scripts/test.sh gives them a virtual one. */
-#define VORN_SKIP_WITHOUT_DISPLAY()                                                                          \
-    if (! ::vorn::test::hasDisplay())                                                                        \
+#define VORN_SKIP_WITHOUT_DISPLAY()                                                                                                                  \
+    if (! ::vorn::test::hasDisplay())                                                                                                                \
     GTEST_SKIP() << "needs a display (scripts/test.sh runs the tests under Xvfb)"

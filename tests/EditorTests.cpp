@@ -17,7 +17,8 @@ namespace
         return names;
     }
 
-    const std::vector<juce::String> phaseNetworkControls = sorted ({ "GAIN", "SEPARATION", "LOW DIMENSION", "HIGH DIMENSION", "MONO", "ANALOG HEADROOM" });
+    const std::vector<juce::String> phaseNetworkControls =
+        sorted ({ "GAIN", "SEPARATION", "LOW DIMENSION", "HIGH DIMENSION", "MONO", "ANALOG HEADROOM" });
     const std::vector<juce::String> legacyControls = sorted ({ "WIDTH", "RANGE", "MONO", "Use 245F circuit" });
 } // namespace
 
@@ -95,7 +96,11 @@ TEST (Editor, EachControlMovesExactlyItsParameter)
     HostListener host;
     p.addListener (&host);
 
-    struct Control { const char* name; int parameterIndex; };
+    struct Control
+    {
+        const char* name;
+        int parameterIndex;
+    };
     const Control knobs[] = { { "WIDTH", 0 }, { "RANGE", 1 }, { "GAIN", 2 }, { "SEPARATION", 3 }, { "LOW DIMENSION", 4 }, { "HIGH DIMENSION", 5 } };
 
     for (const auto& c : knobs)
@@ -135,7 +140,15 @@ TEST (Editor, ValueBoxesShowTheParameterTextWithTheSuffix)
     Processor p;
     OpenEditor open (p);
 
-    struct Row { const char* caption; const char* id; const char* text; const char* typed; double typedValue; double tolerance; };
+    struct Row
+    {
+        const char* caption;
+        const char* id;
+        const char* text;
+        const char* typed;
+        double typedValue;
+        double tolerance;
+    };
     const Row rows[] = {
         { "GAIN", "gain", "3.58", "2.5", 2.5, 1.0e-6 },
         { "SEPARATION", "separation", "80.0 %", "55 %", 5.5, 1.0e-6 },
@@ -179,12 +192,11 @@ TEST (Editor, PaintedPanelInBothModes)
 
         // Header: the linear gradient from (0, 0) to (650, 100), at points clear of any text.
         const juce::Colour top (0xFF124D45), bottom (0xFF172C2A);
-        for (auto point : { juce::Point<int> (2, 2), juce::Point<int> (730, 4), juce::Point<int> (300, 87),
-                            juce::Point<int> (735, 85), juce::Point<int> (470, 8), juce::Point<int> (10, 60) })
+        for (auto point : { juce::Point<int> (2, 2), juce::Point<int> (730, 4), juce::Point<int> (300, 87), juce::Point<int> (735, 85),
+                            juce::Point<int> (470, 8), juce::Point<int> (10, 60) })
         {
             const double t = juce::jlimit (0.0, 1.0, (point.x * 650.0 + point.y * 100.0) / (650.0 * 650.0 + 100.0 * 100.0));
-            EXPECT_LE (colourDistance (image.getPixelAt (point.x, point.y), top.interpolatedWith (bottom, (float) t)), 2)
-                << point.toString();
+            EXPECT_LE (colourDistance (image.getPixelAt (point.x, point.y), top.interpolatedWith (bottom, (float) t)), 2) << point.toString();
         }
 
         // Amber rule, cream panel and the window colour below it, left and right of the controls.
@@ -273,8 +285,7 @@ TEST (RackLook, KnobScalesWithItsAreaAndIgnoresTheSlidersColours)
     {
         juce::Image image (juce::Image::ARGB, size, size, true);
         juce::Graphics g (image);
-        look.drawRotarySlider (g, 0, 0, size, size, 0.25f, juce::MathConstants<float>::pi * 1.2f,
-                               juce::MathConstants<float>::pi * 2.8f, slider);
+        look.drawRotarySlider (g, 0, 0, size, size, 0.25f, juce::MathConstants<float>::pi * 1.2f, juce::MathConstants<float>::pi * 2.8f, slider);
         return image;
     };
 
@@ -311,24 +322,25 @@ TEST (Editor, OpenedAndClosedRepeatedlyWhileAudioRuns)
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        std::mt19937 generator (3);
-        std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-        while (running)
+    std::thread audio (
+        [&]
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, distribution (generator));
-            p->processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
-            ++blocks;
-        }
-    });
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            std::mt19937 generator (3);
+            std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+            while (running)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (c, i, distribution (generator));
+                p->processBlock (buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+                ++blocks;
+            }
+        });
 
     for (int i = 0; i < 40; ++i)
     {

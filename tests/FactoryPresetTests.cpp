@@ -45,14 +45,15 @@ TEST (FactoryPresets, AnEntryThatCannotBeMadeIsNamed)
         return preset;
     };
     auto setting = [] (Parameter parameter, float value)
-    {
-        return [parameter, value] (FactoryPreset& p) { p.values[indexOf (parameter)].value = value; };
-    };
+    { return [parameter, value] (FactoryPreset& p) { p.values[indexOf (parameter)].value = value; }; };
 
     const Case cases[] = {
-        { "a knob above its end", with (setting (Parameter::low, 10.5f)), "factory preset 'Subtle Width': low = 10.500000 is outside 0.000000 to 10.000000" },
-        { "a knob below its start", with (setting (Parameter::range, 299.0f)), "factory preset 'Subtle Width': range = 299.000000 is outside 300.000000 to 1400.000000" },
-        { "a switch half on", with (setting (Parameter::headroom, 0.5f)), "factory preset 'Subtle Width': headroom = 0.500000 is outside 0 (off) or 1 (on)" },
+        { "a knob above its end", with (setting (Parameter::low, 10.5f)),
+          "factory preset 'Subtle Width': low = 10.500000 is outside 0.000000 to 10.000000" },
+        { "a knob below its start", with (setting (Parameter::range, 299.0f)),
+          "factory preset 'Subtle Width': range = 299.000000 is outside 300.000000 to 1400.000000" },
+        { "a switch half on", with (setting (Parameter::headroom, 0.5f)),
+          "factory preset 'Subtle Width': headroom = 0.500000 is outside 0 (off) or 1 (on)" },
         { "no description", with ([] (FactoryPreset& p) { p.description = ""; }), "factory preset 'Subtle Width' has no description" },
         { "no name", with ([] (FactoryPreset& p) { p.name = ""; }), "a factory preset has no name" },
     };
@@ -72,7 +73,7 @@ TEST (FactoryPresets, AnEntryNamesEveryParameterOnceInTheTablesOrder)
     auto repeated = factoryPresets[0];
     repeated.values[7] = repeated.values[6];
     auto dropped = factoryPresets[0];
-    dropped.values[7] = {};   // what an entry with one value too few leaves at its end
+    dropped.values[7] = {}; // what an entry with one value too few leaves at its end
 
     EXPECT_FALSE (namesEveryParameterInOrder (swapped)) << "two parameters in each other's places";
     EXPECT_FALSE (namesEveryParameterInOrder (repeated)) << "a parameter named twice";

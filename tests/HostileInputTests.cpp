@@ -19,7 +19,7 @@ namespace
         bool legacy = false;
         bool monoInput = false;
         bool headroom = true;
-        int switchBeforeBlock = -1;   // the circuit request flips before this host block
+        int switchBeforeBlock = -1; // the circuit request flips before this host block
     };
 
     /** Renders 0.5 s of noise at 48 kHz through a fresh processor, in host blocks of 512. */
@@ -32,12 +32,13 @@ namespace
 
         juce::MidiBuffer midi;
         int index = 0;
-        return test::processInBlocks (input, block, [&] (juce::AudioBuffer<float>& b)
-        {
-            if (index++ == setup.switchBeforeBlock)
-                p->useLegacyCircuit = ! p->useLegacyCircuit.load();
-            p->processBlock (b, midi);
-        });
+        return test::processInBlocks (input, block,
+                                      [&] (juce::AudioBuffer<float>& b)
+                                      {
+                                          if (index++ == setup.switchBeforeBlock)
+                                              p->useLegacyCircuit = ! p->useLegacyCircuit.load();
+                                          p->processBlock (b, midi);
+                                      });
     }
 
     bool allFinite (const test::Stereo& s)
@@ -94,7 +95,9 @@ TEST (NonFiniteInput, SilencesOnlyWhatIsNotANumber)
             silenceNonFiniteSamples (longBlock.data(), (int) longBlock.size());
 
             for (size_t i = 0; i < longBlock.size(); ++i)
-                ASSERT_EQ (test::floatBits (longBlock[i]), test::floatBits (i == position ? 0.0f : i % 2 == 0 ? largest : -smallest))
+                ASSERT_EQ (test::floatBits (longBlock[i]), test::floatBits (i == position ? 0.0f
+                                                                            : i % 2 == 0  ? largest
+                                                                                          : -smallest))
                     << "bad value " << bad << " at " << position << ", sample " << i;
         }
     }
@@ -107,46 +110,49 @@ TEST (NonFiniteInput, BothCircuitsTreatItAsSilenceAndRecover)
     // 50 ms of good input bring the output to what a fresh instance gives for that input.
     const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                              -std::numeric_limits<float>::infinity() };
-    struct Run { size_t at, length; };
+    struct Run
+    {
+        size_t at, length;
+    };
     const Run runs[] = { { 9000, 1 }, { 6000, 4800 } };
 
     const auto input = test::noise (24000, 0.8f, 61);
 
     for (bool legacy : { false, true })
-    for (bool monoInput : { false, true })
-    for (bool headroom : { true, false })
-    for (int switchBeforeBlock : { -1, 11 })
-    for (float value : values)
-    for (auto run : runs)
-    {
-        SCOPED_TRACE (juce::String (legacy ? "legacy" : "245F") + (monoInput ? ", mono input" : ", stereo input")
-                      + (headroom ? ", headroom on" : ", headroom off") + (switchBeforeBlock >= 0 ? ", switching" : "")
-                      + ", value " + juce::String (value) + ", run of " + juce::String ((int) run.length));
+        for (bool monoInput : { false, true })
+            for (bool headroom : { true, false })
+                for (int switchBeforeBlock : { -1, 11 })
+                    for (float value : values)
+                        for (auto run : runs)
+                        {
+                            SCOPED_TRACE (juce::String (legacy ? "legacy" : "245F") + (monoInput ? ", mono input" : ", stereo input")
+                                          + (headroom ? ", headroom on" : ", headroom off") + (switchBeforeBlock >= 0 ? ", switching" : "")
+                                          + ", value " + juce::String (value) + ", run of " + juce::String ((int) run.length));
 
-        const Arrangement setup { legacy, monoInput, headroom, switchBeforeBlock };
-        const auto out = render (setup, poisoned (input, value, run.at, run.length, monoInput));
-        const auto silenced = render (setup, poisoned (input, 0.0f, run.at, run.length, monoInput));
+                            const Arrangement setup { legacy, monoInput, headroom, switchBeforeBlock };
+                            const auto out = render (setup, poisoned (input, value, run.at, run.length, monoInput));
+                            const auto silenced = render (setup, poisoned (input, 0.0f, run.at, run.length, monoInput));
 
-        ASSERT_TRUE (allFinite (out));
-        ASSERT_EQ (out.left, silenced.left);
-        ASSERT_EQ (out.right, silenced.right);
+                            ASSERT_TRUE (allFinite (out));
+                            ASSERT_EQ (out.left, silenced.left);
+                            ASSERT_EQ (out.right, silenced.right);
 
-        if (run.length < 2400 || switchBeforeBlock >= 0)
-            continue;
+                            if (run.length < 2400 || switchBeforeBlock >= 0)
+                                continue;
 
-        // A fresh instance given only what follows the run.
-        const size_t end = run.at + run.length;
-        test::Stereo after (input.size() - end);
-        std::copy (input.left.begin() + (long) end, input.left.end(), after.left.begin());
-        std::copy (input.right.begin() + (long) end, input.right.end(), after.right.begin());
-        const auto fresh = render ({ legacy, monoInput, headroom, -1 }, after);
+                            // A fresh instance given only what follows the run.
+                            const size_t end = run.at + run.length;
+                            test::Stereo after (input.size() - end);
+                            std::copy (input.left.begin() + (long) end, input.left.end(), after.left.begin());
+                            std::copy (input.right.begin() + (long) end, input.right.end(), after.right.begin());
+                            const auto fresh = render ({ legacy, monoInput, headroom, -1 }, after);
 
-        for (size_t n = end + 2400; n < input.size(); ++n)
-        {
-            ASSERT_NEAR (out.left[n], fresh.left[n - end], 1.0e-6f) << n;
-            ASSERT_NEAR (out.right[n], fresh.right[n - end], 1.0e-6f) << n;
-        }
-    }
+                            for (size_t n = end + 2400; n < input.size(); ++n)
+                            {
+                                ASSERT_NEAR (out.left[n], fresh.left[n - end], 1.0e-6f) << n;
+                                ASSERT_NEAR (out.right[n], fresh.right[n - end], 1.0e-6f) << n;
+                            }
+                        }
 }
 
 TEST (NonFiniteInput, BypassPassesItAndTheCircuitsStayWell)
@@ -162,19 +168,20 @@ TEST (NonFiniteInput, BypassPassesItAndTheCircuitsStayWell)
         juce::MidiBuffer midi;
         int index = 0;
         bypassPassedIt = true;
-        return test::processInBlocks (input, block, [&] (juce::AudioBuffer<float>& b)
-        {
-            const bool bypassed = index >= 2 && index < 6;
-            const float expected = b.getSample (0, 100);
-            if (bypassed)
-                p->processBlockBypassed (b, midi);
-            else
-                p->processBlock (b, midi);
+        return test::processInBlocks (input, block,
+                                      [&] (juce::AudioBuffer<float>& b)
+                                      {
+                                          const bool bypassed = index >= 2 && index < 6;
+                                          const float expected = b.getSample (0, 100);
+                                          if (bypassed)
+                                              p->processBlockBypassed (b, midi);
+                                          else
+                                              p->processBlock (b, midi);
 
-            if (index == 3)
-                bypassPassedIt = test::floatBits (b.getSample (0, 100 + (int) latency)) == test::floatBits (expected);
-            ++index;
-        });
+                                          if (index == 3)
+                                              bypassPassedIt = test::floatBits (b.getSample (0, 100 + (int) latency)) == test::floatBits (expected);
+                                          ++index;
+                                      });
     };
 
     bool passed = false, zeroPassed = false;

@@ -20,7 +20,12 @@ TEST (LegacyNetwork, SectionFrequenciesAndTheirLimit)
 {
     // tan(pi f / rate) of the range section and of the upper one at 30/7 of the range, each held
     // below 0.42 of the rate.
-    struct Case { double rate; float range; double rangeHz, upperHz; };
+    struct Case
+    {
+        double rate;
+        float range;
+        double rangeHz, upperHz;
+    };
     const Case cases[] = {
         { 48000.0, 630.0f, 630.0, 2700.0 },
         { 48000.0, 1400.0f, 1400.0, 6000.0 },
@@ -150,7 +155,7 @@ TEST (LegacyNetwork, RangeRampReachesTheFiltersEverySixteenSamples)
 
     juce::AudioBuffer<float> block (2, 100);
     block.clear();
-    network.process (block, test::factoryLegacyControls(), mono);   // leaves the counter mid-cycle at 100 % 16 = 4
+    network.process (block, test::factoryLegacyControls(), mono); // leaves the counter mid-cycle at 100 % 16 = 4
 
     const LegacyNetwork::Controls targets { 100.0f, 1200.0f };
     std::vector<double> tanWarpPerSample;

@@ -60,7 +60,10 @@ TEST (SoftLimit, ValueAndSlopeAreContinuousAtBothEdgesOfTheKnee)
 
 TEST (SoftLimit, KneeEdgesMatchTheCircuitLevels)
 {
-    struct Row { double level, lower, upper, divisor; };
+    struct Row
+    {
+        double level, lower, upper, divisor;
+    };
     const Row rows[] = {
         { headroom::inputStageLevel, 1.9290041180177773, 1.9877555124751716, 0.11750278891478846 },
         { headroom::gainStageLevel, 1.7912487760256703, 1.8458045763107163, 0.10911160057009159 },
@@ -95,7 +98,10 @@ TEST (PhaseNetworkCoefficients, ReferenceValuesAtFortyEightKilohertz)
 
     // The RC corners the knob texts show: at position 10 the low stage sits at about 1539 Hz and
     // the high stage at about 15392 Hz; at 0 at about 125 Hz and 1245 Hz.
-    struct Corner { double knob, capacitance, hz; };
+    struct Corner
+    {
+        double knob, capacitance, hz;
+    };
     for (auto corner : { Corner { 10.0, lowStageCapacitance, 1539.2 }, Corner { 0.0, lowStageCapacitance, 124.5 },
                          Corner { 10.0, highStageCapacitance, 15392.2 }, Corner { 0.0, highStageCapacitance, 1245.0 } })
         EXPECT_NEAR (1.0 / (6.283185307179586 * rcStageResistance (corner.knob) * corner.capacitance), corner.hz, 0.05);
@@ -127,8 +133,10 @@ TEST (PhaseNetworkCoefficients, StateBeforePreparationAndAfterARestart)
     PhaseNetwork fresh;
     fresh.prepare ({ 48000.0, 512 }, test::factoryPhaseNetworkControls());
     auto freshMono = test::steadyStereo();
-    const auto after = test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b) { circuit.process (b, test::factoryPhaseNetworkControls(), mono); });
-    const auto expected = test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b) { fresh.process (b, test::factoryPhaseNetworkControls(), freshMono); });
+    const auto after =
+        test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b) { circuit.process (b, test::factoryPhaseNetworkControls(), mono); });
+    const auto expected =
+        test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b) { fresh.process (b, test::factoryPhaseNetworkControls(), freshMono); });
     EXPECT_EQ (after.left, expected.left);
     EXPECT_EQ (after.right, expected.right);
 }

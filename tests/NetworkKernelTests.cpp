@@ -28,10 +28,16 @@ namespace
         PhaseNetworkState state;
 
         explicit RunFixture (int hostSamples)
-            : numHostSamples (hostSamples),
-              gain ((size_t) hostSamples), separation ((size_t) hostSamples), headroom ((size_t) hostSamples),
-              mono ((size_t) hostSamples), low ((size_t) hostSamples), high ((size_t) hostSamples),
-              side ((size_t) (n * hostSamples)), mid ((size_t) (n * hostSamples)), scratch ((size_t) (4 * n * hostSamples))
+            : numHostSamples (hostSamples)
+            , gain ((size_t) hostSamples)
+            , separation ((size_t) hostSamples)
+            , headroom ((size_t) hostSamples)
+            , mono ((size_t) hostSamples)
+            , low ((size_t) hostSamples)
+            , high ((size_t) hostSamples)
+            , side ((size_t) (n * hostSamples))
+            , mid ((size_t) (n * hostSamples))
+            , scratch ((size_t) (4 * n * hostSamples))
         {
         }
     };
@@ -142,7 +148,16 @@ namespace
     bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; }
 
     /** Kinds of input: each draws one sample. */
-    enum class Signal { silence, programme, fullScale, beyondTheKnees, onTheKnees, denormalSized, mixed };
+    enum class Signal
+    {
+        silence,
+        programme,
+        fullScale,
+        beyondTheKnees,
+        onTheKnees,
+        denormalSized,
+        mixed
+    };
 
     double draw (Signal kind, std::mt19937& random)
     {
@@ -156,13 +171,20 @@ namespace
 
         switch (kind)
         {
-            case Signal::silence:        return 0.0;
-            case Signal::programme:      return 0.5 * unit (random);
-            case Signal::fullScale:      return std::copysign (1.0, unit (random));
-            case Signal::beyondTheKnees: return 6.0 * unit (random);
-            case Signal::onTheKnees:     return onAKnee();
-            case Signal::denormalSized:  return 1.0e-39 * unit (random);
-            case Signal::mixed:          break;
+            case Signal::silence:
+                return 0.0;
+            case Signal::programme:
+                return 0.5 * unit (random);
+            case Signal::fullScale:
+                return std::copysign (1.0, unit (random));
+            case Signal::beyondTheKnees:
+                return 6.0 * unit (random);
+            case Signal::onTheKnees:
+                return onAKnee();
+            case Signal::denormalSized:
+                return 1.0e-39 * unit (random);
+            case Signal::mixed:
+                break;
         }
         return draw ((Signal) std::uniform_int_distribution<int> (0, 5) (random), random);
     }
@@ -195,7 +217,8 @@ namespace
             r.headroom[j] = pick ({ 0.0, 1.0 });
             r.mono[j] = pick ({ 0.0, 1.0 });
             r.low[j] = j == 0 || unit (random) < 0.8 ? r.state.lowCoefficient : rcStageCoefficient (10.0 * unit (random), lowStageCapacitance, rate);
-            r.high[j] = j == 0 || unit (random) < 0.8 ? r.state.highCoefficient : rcStageCoefficient (10.0 * unit (random), highStageCapacitance, rate);
+            r.high[j] =
+                j == 0 || unit (random) < 0.8 ? r.state.highCoefficient : rcStageCoefficient (10.0 * unit (random), highStageCapacitance, rate);
         }
 
         for (size_t i = 0; i < r.mid.size(); ++i)
@@ -241,8 +264,8 @@ TEST (NetworkKernel, EveryKernelOfThisProcessorGivesTheScalarBits)
         if (flushDenormals)
             noDenormals = std::make_unique<juce::ScopedNoDenormals>();
 
-        for (auto kind : { Signal::silence, Signal::programme, Signal::fullScale, Signal::beyondTheKnees,
-                           Signal::onTheKnees, Signal::denormalSized, Signal::mixed })
+        for (auto kind : { Signal::silence, Signal::programme, Signal::fullScale, Signal::beyondTheKnees, Signal::onTheKnees, Signal::denormalSized,
+                           Signal::mixed })
         {
             // A single host sample, odd counts (a host sample left over from vectors of two) and
             // the longest run.
@@ -254,8 +277,8 @@ TEST (NetworkKernel, EveryKernelOfThisProcessorGivesTheScalarBits)
 
                 for (const auto& [name, kernel] : kernels)
                 {
-                    SCOPED_TRACE (name + ", signal kind " + std::to_string ((int) kind) + ", " + std::to_string (hostSamples)
-                                  + " host samples" + (flushDenormals ? ", denormals flushed" : ""));
+                    SCOPED_TRACE (name + ", signal kind " + std::to_string ((int) kind) + ", " + std::to_string (hostSamples) + " host samples"
+                                  + (flushDenormals ? ", denormals flushed" : ""));
                     auto run = input;
                     kernelNetwork (*kernel, run);
 
@@ -304,7 +327,8 @@ TEST (NetworkKernel, TheWholeCircuitGivesTheSameSamplesWithEveryKernel)
 
             // A new target every few blocks: glides start inside one block and end in another.
             if (b % 7 == 3)
-                controls = { (float) (b % 11), (float) (b % 5) * 2.5f, (float) (b % 3) * 4.0f, 10.0f - (float) (b % 10), (b / 7) % 2 == 0 ? 1.0f : 0.0f };
+                controls = { (float) (b % 11), (float) (b % 5) * 2.5f, (float) (b % 3) * 4.0f, 10.0f - (float) (b % 10),
+                             (b / 7) % 2 == 0 ? 1.0f : 0.0f };
 
             network.process (block, controls, SampleGains::constant (b % 13 < 6 ? 1.0 : 0.25));
 
@@ -316,7 +340,8 @@ TEST (NetworkKernel, TheWholeCircuitGivesTheSameSamplesWithEveryKernel)
     };
 
     const auto reference = render (Kernel::vector128);
-    const auto loudest = std::max_element (reference.left.begin(), reference.left.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    const auto loudest =
+        std::max_element (reference.left.begin(), reference.left.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
     EXPECT_GT (std::abs (*loudest), 0.8f);
 
     for (auto kernel : HalfBandOversampler::availableKernels())

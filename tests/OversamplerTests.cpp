@@ -23,10 +23,7 @@ namespace
 
     /** A nonlinearity between up and down, so that the down filters see content far above the
         host band: a hard-ish clip with a different curve per channel. */
-    float shape (float x, int channel)
-    {
-        return channel == 0 ? std::clamp (3.0f * x, -0.7f, 0.9f) : x * std::abs (x) * 2.0f;
-    }
+    float shape (float x, int channel) { return channel == 0 ? std::clamp (3.0f * x, -0.7f, 0.9f) : x * std::abs (x) * 2.0f; }
 
     test::Stereo impulses (size_t length)
     {
@@ -45,13 +42,21 @@ namespace
 template <typename ChoosePasses>
 void expectBitIdenticalToJuce (ChoosePasses&& choosePasses)
 {
-    struct Signal { const char* name; test::Stereo samples; };
+    struct Signal
+    {
+        const char* name;
+        test::Stereo samples;
+    };
     const Signal signals[] = { { "white noise", test::noise (20000, 1.0f, 77) }, { "impulses", impulses (20000) } };
 
-    struct Blocks { const char* name; std::vector<int> sizes; };
+    struct Blocks
+    {
+        const char* name;
+        std::vector<int> sizes;
+    };
     const Blocks blockings[] = {
-        { "1", { 1 } }, { "7", { 7 } }, { "64", { 64 } }, { "512", { 512 } }, { "4096", { 4096 } },
-        { "mixed", { 1, 4096, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 333, 2, 512, 31 } },
+        { "1", { 1 } },     { "7", { 7 } },       { "64", { 64 } },
+        { "512", { 512 } }, { "4096", { 4096 } }, { "mixed", { 1, 4096, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 333, 2, 512, 31 } },
     };
 
     for (const auto& signal : signals)
@@ -118,11 +123,11 @@ TEST (HalfBandOversampler, EveryKernelOfThisProcessorIsBitIdenticalToJuceOversam
     EXPECT_EQ (kernels.front(), HalfBandOversampler::Kernel::vector128);
 
     // The 128-bit kernel is named for the unit it runs on.
-   #if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64)
     EXPECT_STREQ (HalfBandOversampler::getKernelName (kernels.front()), "SSE2");
-   #elif defined(__aarch64__)
+#elif defined(__aarch64__)
     EXPECT_STREQ (HalfBandOversampler::getKernelName (kernels.front()), "NEON");
-   #endif
+#endif
 
     // A new oversampler takes the widest kernel the processor runs.
     EXPECT_EQ (HalfBandOversampler().getKernel(), kernels.back());

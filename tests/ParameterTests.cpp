@@ -90,16 +90,18 @@ TEST (Parameters, RangeSkewPutsSixHundredThirtyHertzAtMidTravelAndGainDefaultIsU
 
 TEST (Parameters, ValueToTextTable)
 {
-    struct Case { const char* id; float value; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
-        { "low", 0.0f, "124.5" },   { "low", 3.0f, "171.9" },    { "low", 7.5f, "400.7" },    { "low", 10.0f, "1539.2" },
-        { "high", 0.0f, "1245.0" }, { "high", 3.0f, "1718.9" },  { "high", 7.5f, "4007.4" },  { "high", 10.0f, "15392.2" },
-        { "separation", 8.0f, "80.0" }, { "separation", 5.5f, "55.0" },
-        { "gain", 3.5825028f, "3.58" }, { "gain", 10.0f, "10.00" },
-        { "width", 100.0f, "100.0" },   { "width", 37.25f, "37.2" },
-        { "range", 630.0f, "630" },     { "range", 1234.5678f, "1234.57" },
-        { "mono", 0.0f, "Off" },        { "mono", 1.0f, "On" },
-        { "headroom", 1.0f, "On" },     { "headroom", 0.0f, "Off" },
+        { "low", 0.0f, "124.5" },       { "low", 3.0f, "171.9" },       { "low", 7.5f, "400.7" },       { "low", 10.0f, "1539.2" },
+        { "high", 0.0f, "1245.0" },     { "high", 3.0f, "1718.9" },     { "high", 7.5f, "4007.4" },     { "high", 10.0f, "15392.2" },
+        { "separation", 8.0f, "80.0" }, { "separation", 5.5f, "55.0" }, { "gain", 3.5825028f, "3.58" }, { "gain", 10.0f, "10.00" },
+        { "width", 100.0f, "100.0" },   { "width", 37.25f, "37.2" },    { "range", 630.0f, "630" },     { "range", 1234.5678f, "1234.57" },
+        { "mono", 0.0f, "Off" },        { "mono", 1.0f, "On" },         { "headroom", 1.0f, "On" },     { "headroom", 0.0f, "Off" },
     };
 
     Processor p;
@@ -111,27 +113,33 @@ TEST (Parameters, ValueToTextTable)
     EXPECT_EQ (textAt (p, "separation", 8.0f, 2), "80.0");
 
     // A fresh instance reads its defaults.
-    const char* defaults[][2] = { { "width", "100.0" }, { "range", "630" }, { "gain", "3.58" }, { "separation", "80.0" },
-                                  { "low", "171.9" }, { "high", "4007.4" }, { "mono", "Off" }, { "headroom", "On" } };
+    const char* defaults[][2] = { { "width", "100.0" }, { "range", "630" },   { "gain", "3.58" }, { "separation", "80.0" },
+                                  { "low", "171.9" },   { "high", "4007.4" }, { "mono", "Off" },  { "headroom", "On" } };
     for (auto& d : defaults)
         EXPECT_EQ (parameter (p, d[0]).getCurrentValueAsText(), d[1]) << d[0];
 }
 
 TEST (Parameters, TextToValueTable)
 {
-    struct Case { const char* id; const char* text; float expected; float tolerance; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected;
+        float tolerance;
+    };
     const Case cases[] = {
         { "low", "171.9", 3.0004f, 1.0e-4f },
-        { "high", "4007,4", 7.49998f, 1.0e-5f },   // a decimal comma reads as a full stop
+        { "high", "4007,4", 7.49998f, 1.0e-5f }, // a decimal comma reads as a full stop
         { "high", "4007.4 Hz", 7.49998f, 1.0e-5f },
-        { "low", "0", 0.0f, 0.0f },                 // below 1 Hz counts as 1 Hz: far below the range
+        { "low", "0", 0.0f, 0.0f }, // below 1 Hz counts as 1 Hz: far below the range
         { "low", "1", 0.0f, 0.0f },
         { "high", "0", 0.0f, 0.0f },
         { "high", "nonsense", 0.0f, 0.0f },
         { "low", "100000", 10.0f, 0.0f },
         { "high", "100000", 10.0f, 0.0f },
         { "separation", "55", 5.5f, 1.0e-6f },
-        { "separation", "150", 10.0f, 0.0f },       // limited to the range by the parameter
+        { "separation", "150", 10.0f, 0.0f }, // limited to the range by the parameter
         { "separation", "12,5", 1.25f, 1.0e-6f },
         { "gain", "2,5", 2.5f, 1.0e-6f },
         { "gain", "-3", 0.0f, 0.0f },

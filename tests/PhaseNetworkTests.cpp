@@ -139,7 +139,10 @@ TEST (PhaseNetwork, SideMatchesTheAnalogModel)
     const double rate = 48000.0;
     const size_t length = 16384;
 
-    struct Knobs { float low, high, separation; };
+    struct Knobs
+    {
+        float low, high, separation;
+    };
     for (auto knobs : { Knobs { 3.0f, 7.5f, 8.0f }, Knobs { 0.0f, 10.0f, 10.0f }, Knobs { 10.0f, 0.0f, 4.0f } })
     {
         SCOPED_TRACE (juce::String (knobs.low) + " / " + juce::String (knobs.high));
@@ -206,9 +209,12 @@ TEST (PhaseNetwork, BlockSizeIndependence)
         return test::process (*p, input, 512);
     }();
 
-    struct Case { int announced, hostBlock; };
-    for (auto c : { Case { 512, 1 }, Case { 512, 7 }, Case { 512, 64 }, Case { 512, 480 }, Case { 512, 4096 },
-                    Case { 0, 1 }, Case { 0, 33 }, Case { 64, 1000 } })
+    struct Case
+    {
+        int announced, hostBlock;
+    };
+    for (auto c : { Case { 512, 1 }, Case { 512, 7 }, Case { 512, 64 }, Case { 512, 480 }, Case { 512, 4096 }, Case { 0, 1 }, Case { 0, 33 },
+                    Case { 64, 1000 } })
     {
         auto p = test::makePrepared (48000.0, c.announced);
         const auto out = test::process (*p, input, c.hostBlock);
@@ -223,8 +229,8 @@ TEST (PhaseNetwork, BlockSizeIndependence)
         PhaseNetwork network;
         network.prepare ({ 48000.0, announced }, test::factoryPhaseNetworkControls());
         auto mono = test::steadyStereo();
-        return test::processInBlocks (input, hostBlock, [&] (juce::AudioBuffer<float>& b)
-                                      { network.process (b, test::factoryPhaseNetworkControls(), mono); });
+        return test::processInBlocks (input, hostBlock,
+                                      [&] (juce::AudioBuffer<float>& b) { network.process (b, test::factoryPhaseNetworkControls(), mono); });
     };
     const auto circuitReference = circuitOutput (512, 512);
     EXPECT_EQ (circuitReference.left, reference.left);
@@ -349,14 +355,15 @@ TEST (Smoothing, RampLengthsAtBothRates)
 {
     // Each control of a circuit glides over its own time at the host rate: set from the
     // parameter's value at preparation, then one step per sample towards a new target.
-    struct Row { const char* id; float from, to; int steps48k, steps44k; };
+    struct Row
+    {
+        const char* id;
+        float from, to;
+        int steps48k, steps44k;
+    };
     const Row rows[] = {
-        { "gain", 3.0f, 5.0f, 720, 661 },
-        { "separation", 8.0f, 2.0f, 720, 661 },
-        { "low", 3.0f, 6.0f, 720, 661 },
-        { "high", 7.5f, 1.0f, 720, 661 },
-        { "headroom", 1.0f, 0.0f, 480, 441 },
-        { "width", 100.0f, 50.0f, 960, 882 },
+        { "gain", 3.0f, 5.0f, 720, 661 },         { "separation", 8.0f, 2.0f, 720, 661 }, { "low", 3.0f, 6.0f, 720, 661 },
+        { "high", 7.5f, 1.0f, 720, 661 },         { "headroom", 1.0f, 0.0f, 480, 441 },   { "width", 100.0f, 50.0f, 960, 882 },
         { "range", 630.0f, 1000.0f, 1920, 1764 },
     };
 
@@ -372,9 +379,13 @@ TEST (Smoothing, RampLengthsAtBothRates)
             auto legacyControls = test::factoryLegacyControls();
             auto set = [&] (float value)
             {
-                float* knob = id == "gain" ? &phaseControls.gain : id == "separation" ? &phaseControls.separation
-                            : id == "low" ? &phaseControls.low : id == "high" ? &phaseControls.high
-                            : id == "headroom" ? &phaseControls.headroom : id == "width" ? &legacyControls.width : &legacyControls.range;
+                float* knob = id == "gain"         ? &phaseControls.gain
+                              : id == "separation" ? &phaseControls.separation
+                              : id == "low"        ? &phaseControls.low
+                              : id == "high"       ? &phaseControls.high
+                              : id == "headroom"   ? &phaseControls.headroom
+                              : id == "width"      ? &legacyControls.width
+                                                   : &legacyControls.range;
                 *knob = value;
             };
             set (row.from);

@@ -19,13 +19,13 @@ namespace vorn::pinned
 
 struct HostViewOfParameter
 {
-    const char* id;              // the parameter's ID string, in host order
+    const char* id; // the parameter's ID string, in host order
     const char* name;
-    const char* unit;            // the label beside its value; empty for none
-    float minimum, maximum;      // its range in its own units
-    float defaultValue;          // in its own units
-    int stepCount;               // as VST3 counts them: 0 for a continuous knob, 1 for a switch
-    const char* textAtMinimum;   // the plug-in's own text for a value, without the unit
+    const char* unit;          // the label beside its value; empty for none
+    float minimum, maximum;    // its range in its own units
+    float defaultValue;        // in its own units
+    int stepCount;             // as VST3 counts them: 0 for a continuous knob, 1 for a switch
+    const char* textAtMinimum; // the plug-in's own text for a value, without the unit
     const char* textAtMaximum;
     const char* textAtDefault;
 

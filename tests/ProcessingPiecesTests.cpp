@@ -28,9 +28,8 @@ namespace
         std::vector<float> process (CircuitSwitch& circuitSwitch, int length, bool legacyRequested)
         {
             juce::AudioBuffer<float> block (2, length);
-            circuitSwitch.process (block, legacyRequested,
-                                   [this] (juce::AudioBuffer<float>& b, bool legacy) { run (b, legacy); },
-                                   [this] { ++restarts; });
+            circuitSwitch.process (
+                block, legacyRequested, [this] (juce::AudioBuffer<float>& b, bool legacy) { run (b, legacy); }, [this] { ++restarts; });
 
             for (int i = 0; i < length; ++i)
                 EXPECT_EQ (block.getSample (0, i), block.getSample (1, i)) << i;
@@ -216,7 +215,13 @@ TEST (CircuitSwitch, FadeOutSwapAndFadeInTiming)
 {
     // The linear ramp reaches exactly 0 at its last step; the swap waits for the next 64-sample
     // piece, and the fade-in starts there.
-    struct Case { double rate; int fade; size_t zeroFrom; size_t fadeInEndNextBlock; };
+    struct Case
+    {
+        double rate;
+        int fade;
+        size_t zeroFrom;
+        size_t fadeInEndNextBlock;
+    };
     const Case cases[] = {
         { 48000.0, 384, 383, 255 },
         { 44100.0, 352, 351, 223 },

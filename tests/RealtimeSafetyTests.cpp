@@ -122,14 +122,14 @@ TEST (RealtimeSafety, SilenceAfterLoudInputIsCleanForBothCircuits)
 
     for (const auto& signal : { test::noise (44100, 8.0f, 2), test::Stereo (10 * 44100) })
     {
-        test::processInBlocks (signal, 512, [&] (juce::AudioBuffer<float>& b) { phaseNetwork.process (b, test::factoryPhaseNetworkControls(), mono); });
+        test::processInBlocks (signal, 512,
+                               [&] (juce::AudioBuffer<float>& b) { phaseNetwork.process (b, test::factoryPhaseNetworkControls(), mono); });
         test::processInBlocks (signal, 512, [&] (juce::AudioBuffer<float>& b) { legacyNetwork.process (b, test::factoryLegacyControls(), mono); });
     }
 
     const auto& state = phaseNetwork.getState();
-    for (double value : { state.bandS1, state.bandS2, state.lowStageState, state.highStageState,
-                          legacyNetwork.getRangeSection().bandState, legacyNetwork.getRangeSection().lowpassState,
-                          legacyNetwork.getUpperSection().allpassState })
+    for (double value : { state.bandS1, state.bandS2, state.lowStageState, state.highStageState, legacyNetwork.getRangeSection().bandState,
+                          legacyNetwork.getRangeSection().lowpassState, legacyNetwork.getUpperSection().allpassState })
         EXPECT_NE (std::fpclassify (value), FP_SUBNORMAL);
 }
 

@@ -31,7 +31,7 @@ namespace
             kickPhase += 2.0 * pi * (50.0 + 90.0 * std::exp (-beat * 40.0)) / rate;
 
             const double mono = 0.1 * std::sin (sweepPhase) + 0.3 * std::exp (-beat * 12.0) * std::sin (kickPhase)
-                              + (beat >= 0.125 ? 0.1 * std::exp (-(beat - 0.125) * 30.0) * noise (generator) : 0.0);
+                                + (beat >= 0.125 ? 0.1 * std::exp (-(beat - 0.125) * 30.0) * noise (generator) : 0.0);
             const double spread = stereoNoise ? 0.05 * noise (generator) : 0.0;
 
             s.left[i] = (float) (level * (mono + spread));
@@ -49,7 +49,7 @@ namespace
         const char* name;
         double rate;
         int announced;
-        std::vector<int> hostBlocks;   // cycled through
+        std::vector<int> hostBlocks; // cycled through
         bool monoInput;
         bool legacy;
         float level;
@@ -110,7 +110,7 @@ namespace
         if (phase == 25)
             p.useLegacyCircuit = ! p.useLegacyCircuit.load();
         if (phase == 26)
-            p.useLegacyCircuit = ! p.useLegacyCircuit.load();   // reverted before the fade ends
+            p.useLegacyCircuit = ! p.useLegacyCircuit.load(); // reverted before the fade ends
         return phase >= 30 && phase < 34;
     }
 
@@ -134,8 +134,16 @@ namespace
             { "legacy automation", 44100.0, 512, { 256 }, false, true, 3.0f, 4.0, automateEverything (3), 0x0045c6fd072da797ull },
             { "switch fades and bypass", 48000.0, 512, { 512, 100, 7 }, false, false, 1.0f, 6.0, switchBackAndForth, 0x536273e68fda0067ull },
             { "switch fades, mono input, 96 kHz", 96000.0, 256, { 256 }, true, true, 1.0f, 4.0, switchBackAndForth, 0x2a7ecd42c260d745ull },
-            { "bypassed throughout", 48000.0, 128, { 500 }, false, false, 1.0f, 1.0,
-              [] (Processor&, int, std::mt19937&) { return true; }, 0x0fe6c19762bfb3b1ull },
+            { "bypassed throughout",
+              48000.0,
+              128,
+              { 500 },
+              false,
+              false,
+              1.0f,
+              1.0,
+              [] (Processor&, int, std::mt19937&) { return true; },
+              0x0fe6c19762bfb3b1ull },
         };
         return table;
     }
@@ -153,7 +161,8 @@ TEST (ReferenceRenders, EveryScenarioIsBitIdentical)
 
         if (dumpFolder != nullptr)
         {
-            juce::FileOutputStream stream (juce::File (dumpFolder).getChildFile (juce::String (scenario.name).replaceCharacters (" ,/", "___") + ".raw"));
+            juce::FileOutputStream stream (
+                juce::File (dumpFolder).getChildFile (juce::String (scenario.name).replaceCharacters (" ,/", "___") + ".raw"));
             stream.setPosition (0);
             stream.truncate();
             stream.write (output.left.data(), output.size() * sizeof (float));

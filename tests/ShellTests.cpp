@@ -57,7 +57,12 @@ TEST (Shell, BusesAreNamedInputAndOutputStereoByDefault)
 
 TEST (Shell, BusLayoutRule)
 {
-    struct Case { juce::AudioChannelSet input, output; bool accepted; const char* what; };
+    struct Case
+    {
+        juce::AudioChannelSet input, output;
+        bool accepted;
+        const char* what;
+    };
     const Case cases[] = {
         { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), true, "mono in, stereo out" },
         { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true, "stereo in, stereo out" },

@@ -86,11 +86,27 @@ namespace
     {
         // Music, silence long enough to come to rest, and the host acting during the silence.
         static const std::vector<Scenario> table = {
-            { "245F, automation during silence", 48000.0, 512, { 512 }, false, false, {},
+            { "245F, automation during silence",
+              48000.0,
+              512,
+              { 512 },
+              false,
+              false,
+              {},
               { { 0.5, true }, { 2.5, false }, { 0.4, true }, { 3.0, false }, { 0.3, true } },
-              [] (Processor& p, double t, std::mt19937& r) { automateBetween (p, t, 4.9, 6.0, r); return false; } },
+              [] (Processor& p, double t, std::mt19937& r)
+              {
+                  automateBetween (p, t, 4.9, 6.0, r);
+                  return false;
+              } },
 
-            { "245F, slowest network, 192 kHz", 192000.0, 256, { 256 }, false, false, { { "low", 0.0f }, { "high", 0.0f } },
+            { "245F, slowest network, 192 kHz",
+              192000.0,
+              256,
+              { 256 },
+              false,
+              false,
+              { { "low", 0.0f }, { "high", 0.0f } },
               { { 0.3, true }, { 2.5, false }, { 0.2, true }, { 0.5, false } },
               [] (Processor& p, double t, std::mt19937&)
               {
@@ -100,7 +116,13 @@ namespace
                   return false;
               } },
 
-            { "245F, odd host blocks, 44.1 kHz", 44100.0, 64, { 1, 7, 64, 100, 1000, 33 }, false, false, { { "mono", 1.0f } },
+            { "245F, odd host blocks, 44.1 kHz",
+              44100.0,
+              64,
+              { 1, 7, 64, 100, 1000, 33 },
+              false,
+              false,
+              { { "mono", 1.0f } },
               { { 0.4, true }, { 2.5, false }, { 0.3, true }, { 0.2, false }, { 0.3, true } },
               [] (Processor& p, double t, std::mt19937&)
               {
@@ -111,11 +133,27 @@ namespace
                   return false;
               } },
 
-            { "legacy, range automation during silence, 96 kHz", 96000.0, 1024, { 1024, 1000 }, false, true, {},
+            { "legacy, range automation during silence, 96 kHz",
+              96000.0,
+              1024,
+              { 1024, 1000 },
+              false,
+              true,
+              {},
               { { 0.5, true }, { 2.0, false }, { 0.3, true }, { 2.0, false }, { 0.3, true } },
-              [] (Processor& p, double t, std::mt19937& r) { automateBetween (p, t, 3.8, 4.9, r); return false; } },
+              [] (Processor& p, double t, std::mt19937& r)
+              {
+                  automateBetween (p, t, 3.8, 4.9, r);
+                  return false;
+              } },
 
-            { "legacy, mono input", 48000.0, 512, { 512, 77 }, true, true, { { "width", 150.0f }, { "range", 300.0f } },
+            { "legacy, mono input",
+              48000.0,
+              512,
+              { 512, 77 },
+              true,
+              true,
+              { { "width", 150.0f }, { "range", 300.0f } },
               { { 0.4, true }, { 1.5, false }, { 0.4, true }, { 0.5, false } },
               [] (Processor& p, double t, std::mt19937&)
               {
@@ -124,23 +162,35 @@ namespace
                   return false;
               } },
 
-            { "circuit switches in and into silence", 48000.0, 512, { 512, 100 }, false, false, {},
+            { "circuit switches in and into silence",
+              48000.0,
+              512,
+              { 512, 100 },
+              false,
+              false,
+              {},
               { { 0.5, true }, { 2.0, false }, { 0.3, true }, { 2.0, false }, { 0.3, true } },
               [] (Processor& p, double t, std::mt19937&)
               {
                   if (within (t, 2.0, 2.011))
-                      p.useLegacyCircuit = true;    // in silence at rest
+                      p.useLegacyCircuit = true; // in silence at rest
                   if (within (t, 2.79, 2.80))
-                      p.useLegacyCircuit = false;   // a fade that runs from the music into silence
+                      p.useLegacyCircuit = false; // a fade that runs from the music into silence
                   return false;
               } },
 
-            { "bypass in and into silence", 48000.0, 256, { 256 }, false, true, {},
+            { "bypass in and into silence",
+              48000.0,
+              256,
+              { 256 },
+              false,
+              true,
+              {},
               { { 0.5, true }, { 2.0, false }, { 0.3, true }, { 2.0, false }, { 0.3, true } },
               [] (Processor& p, double t, std::mt19937&)
               {
                   if (within (t, 1.9, 1.91))
-                      p.useLegacyCircuit = false;   // a switch completed unheard
+                      p.useLegacyCircuit = false; // a switch completed unheard
                   return within (t, 1.5, 2.3) || within (t, 3.0, 3.5);
               } },
         };
@@ -222,15 +272,15 @@ TEST (Silence, SkippingItChangesNoSample)
         for (size_t n = 0; n < skipped.output.size(); ++n)
         {
             // Equal values; a zero may differ in sign, which no host or listener can tell.
-            const bool same = exactlyEqual (skipped.output.left[n], filtered.output.left[n])
-                           && exactlyEqual (skipped.output.right[n], filtered.output.right[n]);
+            const bool same =
+                exactlyEqual (skipped.output.left[n], filtered.output.left[n]) && exactlyEqual (skipped.output.right[n], filtered.output.right[n]);
             if (! same && differences++ == 0)
                 firstDifference = n;
             nonZero += exactlyEqual (skipped.output.left[n], 0.0f) ? 0u : 1u;
         }
 
         EXPECT_EQ (differences, 0u) << "first at sample " << firstDifference;
-        EXPECT_GT (nonZero, skipped.output.size() / 10);   // the music came through
+        EXPECT_GT (nonZero, skipped.output.size() / 10); // the music came through
     }
 }
 
@@ -250,7 +300,9 @@ TEST (Silence, EveryCircuitComesToRestWithinItsDecay)
         { "245F, factory settings, 48 kHz", false, 48000.0, {} },
         { "245F, lowest corners, 48 kHz", false, 48000.0, { { "low", 0.0f }, { "high", 0.0f } } },
         { "245F, lowest corners, 192 kHz", false, 192000.0, { { "low", 0.0f }, { "high", 0.0f } } },
-        { "245F, lowest corners, mono, headroom off, 192 kHz", false, 192000.0,
+        { "245F, lowest corners, mono, headroom off, 192 kHz",
+          false,
+          192000.0,
           { { "low", 0.0f }, { "high", 0.0f }, { "mono", 1.0f }, { "headroom", 0.0f } } },
         { "legacy, factory settings, 48 kHz", true, 48000.0, {} },
         { "legacy, lowest range, widest, 192 kHz", true, 192000.0, { { "range", 300.0f }, { "width", 150.0f } } },
@@ -266,7 +318,7 @@ TEST (Silence, EveryCircuitComesToRestWithinItsDecay)
         for (const auto& [id, value] : c.settings)
             test::setParameter (*p, id, value);
         p->prepareToPlay (c.rate, blockSize);
-        EXPECT_TRUE (p->isRunningCircuitAtRest());   // prepared: nothing rings yet
+        EXPECT_TRUE (p->isRunningCircuitAtRest()); // prepared: nothing rings yet
 
         test::process (*p, test::noise ((size_t) c.rate, 4.0f, 11), blockSize);
         EXPECT_FALSE (p->isRunningCircuitAtRest());

@@ -64,7 +64,7 @@ TEST (State, StoredBlockFormat)
         ids.insert (child->getStringAttribute ("id"));
         if (child->getStringAttribute ("id") == "range")
         {
-            EXPECT_EQ (child->getDoubleAttribute ("value"), 630.0);   // the number format is JUCE's
+            EXPECT_EQ (child->getDoubleAttribute ("value"), 630.0); // the number format is JUCE's
         }
     }
     EXPECT_EQ (ids.size(), 8u);
@@ -91,9 +91,13 @@ TEST (State, RoundTripKeepsEveryParameterAndTheCircuit)
 
 TEST (State, CircuitRevisionRule)
 {
-    struct Case { const char* attribute; bool legacy; };
+    struct Case
+    {
+        const char* attribute;
+        bool legacy;
+    };
     const Case cases[] = {
-        { "", true },                                // no revision: a project from before the 245F network
+        { "", true }, // no revision: a project from before the 245F network
         { "circuitRevision=\"1\"", true },
         { "circuitRevision=\"2\"", false },
         { "circuitRevision=\"3\"", false },
@@ -186,7 +190,12 @@ TEST (State, TextAndNamesThatAreNotXmlNamesAreDropped)
 
 TEST (State, ForeignOrDamagedBlocksChangeNothing)
 {
-    const auto valid = [] { Processor source; setDistinctValues (source); return test::stateOf (source); }();
+    const auto valid = []
+    {
+        Processor source;
+        setDistinctValues (source);
+        return test::stateOf (source);
+    }();
 
     std::vector<std::pair<std::string, juce::MemoryBlock>> blocks;
     blocks.push_back ({ "empty", {} });
@@ -221,10 +230,10 @@ TEST (State, ForeignOrDamagedBlocksChangeNothing)
                                        { "surrogate half", "<X note=\"\xed\xa0\x80\"/>" },
                                        { "beyond U+10FFFF", "<X note=\"\xf4\x90\x80\x80\"/>" } })
     {
-        const auto text = std::string ("<VORN_TEVRAN_STEREO circuitRevision=\"1\"><PARAM id=\"width\" value=\"20\"/>") + bytes
-                        + "</VORN_TEVRAN_STEREO>";
+        const auto text =
+            std::string ("<VORN_TEVRAN_STEREO circuitRevision=\"1\"><PARAM id=\"width\" value=\"20\"/>") + bytes + "</VORN_TEVRAN_STEREO>";
         juce::MemoryOutputStream block;
-        block.writeInt (0x21324356);   // "VC2!"
+        block.writeInt (0x21324356); // "VC2!"
         block.writeInt ((int) text.size() + 1);
         block.write (text.c_str(), text.size() + 1);
         blocks.push_back ({ what, block.getMemoryBlock() });
@@ -252,7 +261,7 @@ TEST (State, ForeignOrDamagedBlocksChangeNothing)
         for (size_t b = 0; b < random.getSize(); ++b)
             static_cast<std::uint8_t*> (random.getData())[b] = (std::uint8_t) generator();
         if (i % 2 == 0 && random.getSize() > 8)
-            std::memcpy (random.getData(), "VC2!", 4);   // get past the magic, fail later
+            std::memcpy (random.getData(), "VC2!", 4); // get past the magic, fail later
         blocks.push_back ({ "random " + std::to_string (i), random });
     }
 
@@ -307,7 +316,12 @@ TEST (State, HugeAndDeeplyNestedStatesAreRefusedBeforeParsing)
         return text;
     };
 
-    struct Case { const char* what; std::string text; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
     const size_t bound = 1 << 20;
     const size_t small = stateText (0, 0).size();
     auto withMarkup = stateText (0, 0);
@@ -376,16 +390,14 @@ TEST (StateFormat, TheStoredBlockIsFoundAtTheFrontOfAStateOrTheStateIsRefusedWit
         return bytes;
     };
     auto trailer = [&] (const std::string& ownData, std::uint64_t claimedSize)
-    {
-        return std::string (8, '\0') + ownData + number (claimedSize) + "JUCEPrivateData";
-    };
+    { return std::string (8, '\0') + ownData + number (claimedSize) + "JUCEPrivateData"; };
     const std::string bypass = "a tree of the wrapper's";
 
     struct Case
     {
         const char* what;
         std::string state;
-        const char* refusal;   // a part of the reason; none when the state is sound
+        const char* refusal; // a part of the reason; none when the state is sound
     };
     const Case cases[] = {
         { "a stored block alone", block, nullptr },
@@ -397,7 +409,8 @@ TEST (StateFormat, TheStoredBlockIsFoundAtTheFrontOfAStateOrTheStateIsRefusedWit
         { "not a stored block", "<VORN_TEVRAN_STEREO/>", "no magic number" },
         { "the block cut short", block.substr (0, block.size() - 20), "cut short" },
         { "the block without its zero byte", block.substr (0, block.size() - 1), "cut short" },
-        { "the text's length one too short", block.substr (0, 4) + number (block.size() - 10).substr (0, 4) + block.substr (8), "does not end in a zero byte" },
+        { "the text's length one too short", block.substr (0, 4) + number (block.size() - 10).substr (0, 4) + block.substr (8),
+          "does not end in a zero byte" },
         { "bytes after the block that are no trailer", block + "stray bytes after the block, and more of them", "not the wrapper's trailer" },
         { "a trailer cut short", (block + trailer (bypass, bypass.size())).substr (0, block.size() + 20), "not the wrapper's trailer" },
         { "a trailer without its mark", block + trailer (bypass, bypass.size()).substr (0, 8 + bypass.size() + 8), "not the wrapper's trailer" },

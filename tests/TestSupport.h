@@ -31,10 +31,7 @@ namespace test
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    inline float parameterValue (Processor& p, const juce::String& id)
-    {
-        return p.parameters.getRawParameterValue (id)->load();
-    }
+    inline float parameterValue (Processor& p, const juce::String& id) { return p.parameters.getRawParameterValue (id)->load(); }
 
     /** A processor on a stereo or mono input bus, not yet prepared. */
     inline std::unique_ptr<Processor> makeOnBus (bool monoInput)
@@ -108,13 +105,14 @@ namespace test
     inline Stereo process (Processor& p, const Stereo& input, int hostBlockSize, bool bypassed = false)
     {
         juce::MidiBuffer midi;
-        return processInBlocks (input, hostBlockSize, [&] (juce::AudioBuffer<float>& buffer)
-        {
-            if (bypassed)
-                p.processBlockBypassed (buffer, midi);
-            else
-                p.processBlock (buffer, midi);
-        });
+        return processInBlocks (input, hostBlockSize,
+                                [&] (juce::AudioBuffer<float>& buffer)
+                                {
+                                    if (bypassed)
+                                        p.processBlockBypassed (buffer, midi);
+                                    else
+                                        p.processBlock (buffer, midi);
+                                });
     }
 
     /** What a host does between two blocks: parameter changes, circuit requests, bypass. Gives
@@ -185,10 +183,7 @@ namespace test
         return block;
     }
 
-    inline void load (Processor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
+    inline void load (Processor& p, const juce::MemoryBlock& block) { p.setStateInformation (block.getData(), (int) block.getSize()); }
 } // namespace test
 
 } // namespace vorn

@@ -111,7 +111,7 @@ TEST (Torture, EveryRateAndBlockSizeWithAutomationSwitchesAndBypass)
 
             EXPECT_EQ (tally.nonFinite, 0u);
             EXPECT_EQ (tally.subnormal, 0u);
-            EXPECT_EQ (tally.allocations, 0u);   // always 0 where the counter is unavailable
+            EXPECT_EQ (tally.allocations, 0u); // always 0 where the counter is unavailable
             EXPECT_EQ (p->getLatencySamples(), 60);
         }
     }
@@ -121,8 +121,8 @@ TEST (Torture, PreparedAgainWithOtherRatesAndSizesWithoutRelease)
 {
     auto p = test::makePrepared (44100.0, 512);
     std::mt19937 random (5);
-    const std::pair<double, int> settings[] = { { 96000.0, 64 }, { 22050.0, 4096 }, { 48000.0, 1 }, { 192000.0, 8192 },
-                                                { 44100.0, 0 }, { 88200.0, 333 }, { 48000.0, 512 } };
+    const std::pair<double, int> settings[] = { { 96000.0, 64 }, { 22050.0, 4096 }, { 48000.0, 1 },  { 192000.0, 8192 },
+                                                { 44100.0, 0 },  { 88200.0, 333 },  { 48000.0, 512 } };
 
     Tally tally;
     for (const auto& [rate, size] : settings)
@@ -201,11 +201,11 @@ TEST (StateRobustness, DamagedNumbersNeverReachTheAudio)
     EXPECT_EQ (test::parameterValue (p, "gain"), unityGainKnobPosition);
     EXPECT_EQ (test::parameterValue (p, "low"), 3.0f);
     EXPECT_EQ (test::parameterValue (p, "high"), 7.5f);
-    EXPECT_EQ (test::parameterValue (p, "width"), 150.0f);      // infinite values are limited to the range
+    EXPECT_EQ (test::parameterValue (p, "width"), 150.0f); // infinite values are limited to the range
     EXPECT_EQ (test::parameterValue (p, "range"), 300.0f);
     EXPECT_EQ (test::parameterValue (p, "separation"), 10.0f);
     EXPECT_EQ (test::parameterValue (p, "headroom"), 1.0f);
-    EXPECT_EQ (test::parameterValue (p, "mono"), 0.0f);         // an exponent no number has
+    EXPECT_EQ (test::parameterValue (p, "mono"), 0.0f); // an exponent no number has
 
     p.prepareToPlay (48000.0, 256);
     const auto out = test::process (p, test::noise (2048, 1.0f, 3), 256);

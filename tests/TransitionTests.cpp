@@ -33,7 +33,7 @@ TEST (CircuitSwitchInTheProcessor, FadeOutRestartAtSilenceFadeIn)
     // 64-sample piece starts, and the new one starts from rest: its latency line gives silence
     // for 60 samples before the fade-in shows.
     auto p = makeTransparent (48000.0, 512);
-    test::process (*p, dc (4096), 512);   // the latency line is full of the DC
+    test::process (*p, dc (4096), 512); // the latency line is full of the DC
 
     p->useLegacyCircuit = true;
     const auto first = test::process (*p, dc (512), 512);
@@ -77,13 +77,14 @@ TEST (CircuitSwitchInTheProcessor, OutputIsTheActiveCircuitsOwnOutput)
         legacyNetwork.prepare ({ 48000.0, 512 }, test::factoryLegacyControls());
         auto mono = test::steadyStereo();
 
-        const auto direct = test::processInBlocks (input, 512, [&] (juce::AudioBuffer<float>& b)
-        {
-            if (legacy)
-                legacyNetwork.process (b, test::factoryLegacyControls(), mono);
-            else
-                phaseNetwork.process (b, test::factoryPhaseNetworkControls(), mono);
-        });
+        const auto direct = test::processInBlocks (input, 512,
+                                                   [&] (juce::AudioBuffer<float>& b)
+                                                   {
+                                                       if (legacy)
+                                                           legacyNetwork.process (b, test::factoryLegacyControls(), mono);
+                                                       else
+                                                           phaseNetwork.process (b, test::factoryPhaseNetworkControls(), mono);
+                                                   });
 
         EXPECT_EQ (out.left, direct.left);
         EXPECT_EQ (out.right, direct.right);
@@ -92,9 +93,13 @@ TEST (CircuitSwitchInTheProcessor, OutputIsTheActiveCircuitsOwnOutput)
 
 TEST (Bypass, OutputIsTheInputSixtySamplesLate)
 {
-    struct Case { int announced, hostBlock; bool monoInput; };
-    for (auto c : { Case { 128, 50, false }, Case { 128, 128, false }, Case { 128, 300, false }, Case { 128, 1000, false },
-                    Case { 1, 77, false }, Case { 512, 512, true }, Case { 64, 333, true } })
+    struct Case
+    {
+        int announced, hostBlock;
+        bool monoInput;
+    };
+    for (auto c : { Case { 128, 50, false }, Case { 128, 128, false }, Case { 128, 300, false }, Case { 128, 1000, false }, Case { 1, 77, false },
+                    Case { 512, 512, true }, Case { 64, 333, true } })
     {
         SCOPED_TRACE (juce::String (c.announced) + " / " + juce::String (c.hostBlock) + (c.monoInput ? " mono" : ""));
         auto p = test::makePrepared (48000.0, c.announced, c.monoInput);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #if JUCE_LINUX
- #include <X11/Xlib.h>
+#include <X11/Xlib.h>
 #endif
 
 #include <cstring>
@@ -13,10 +13,10 @@
 #if JUCE_LINUX
 namespace
 {
-    /** The editor tests put windows on the display as a host does. JUCE in a plug-in leaves X's
-        errors to the host, and Xlib's default handler would end the program at the first harmless
-        one (JUCE asks a bare X server such as Xvfb for window manager properties it lacks). */
-    int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+/** The editor tests put windows on the display as a host does. JUCE in a plug-in leaves X's
+    errors to the host, and Xlib's default handler would end the program at the first harmless
+    one (JUCE asks a bare X server such as Xvfb for window manager properties it lacks). */
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 } // namespace
 #endif
 
@@ -28,9 +28,9 @@ int main (int argc, char** argv)
         return vorn::test::renderReference (argc - 1, argv + 1);
 
     ::testing::InitGoogleTest (&argc, argv);
-   #if JUCE_LINUX
+#if JUCE_LINUX
     XSetErrorHandler (ignoreXErrors);
-   #endif
+#endif
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -28,8 +28,8 @@ public:
     /** Where the circuit's knobs stand, in the parameters' own units. */
     struct Controls
     {
-        float width = 0.0f;   // 0 to 150 %
-        float range = 0.0f;   // 300 to 1400 Hz
+        float width = 0.0f; // 0 to 150 %
+        float range = 0.0f; // 300 to 1400 Hz
     };
 
     /** Prepares for a host rate, starts the glides at the given controls and puts both sections
@@ -88,8 +88,8 @@ private:
     // The range the sections' coefficients were computed for; -1 stands for none.
     double coefficientsRangeHz = -1.0;
 
-    LegacySection rangeSection;   // at the range frequency
-    LegacySection upperSection;   // at 30/7 of it
+    LegacySection rangeSection; // at the range frequency
+    LegacySection upperSection; // at 30/7 of it
 
     LatencyDelay outputDelay;
 

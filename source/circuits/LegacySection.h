@@ -22,10 +22,7 @@ struct LegacySection
 
     /** Whether the filter's states are too small ever to reach an output sample (see
         negligibleState): it then gives silence for silence. */
-    bool statesAreNegligible() const noexcept
-    {
-        return isNegligible (bandState) && isNegligible (lowpassState) && isNegligible (allpassState);
-    }
+    bool statesAreNegligible() const noexcept { return isNegligible (bandState) && isNegligible (lowpassState) && isNegligible (allpassState); }
 
     double process (double x) noexcept
     {

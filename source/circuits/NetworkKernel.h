@@ -31,9 +31,9 @@ struct NetworkRun
     // Per host sample. The network sees the gain and separation factors in single precision.
     const float* gain = nullptr;
     const float* separation = nullptr;
-    const double* headroom = nullptr;          // 0 linear ... 1 fully limited
-    const double* mono = nullptr;              // 1 stereo ... 0 mono
-    const double* lowCoefficient = nullptr;    // the RC stages' coefficients
+    const double* headroom = nullptr;       // 0 linear ... 1 fully limited
+    const double* mono = nullptr;           // 1 stereo ... 0 mono
+    const double* lowCoefficient = nullptr; // the RC stages' coefficients
     const double* highCoefficient = nullptr;
 
     // The side drive and the mid go in; the side output and the mid correction (not yet delayed

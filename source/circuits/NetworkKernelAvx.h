@@ -31,7 +31,10 @@ namespace
         friend Double4 operator/ (Double4 a, Double4 b) noexcept { return { _mm256_div_pd (a.v, b.v) }; }
 
         // Ordered, quiet comparisons: false for NaN, as in scalar code.
-        struct Mask { __m256d bits; };
+        struct Mask
+        {
+            __m256d bits;
+        };
         friend Mask operator<= (Double4 a, Double4 b) noexcept { return { _mm256_cmp_pd (a.v, b.v, _CMP_LE_OQ) }; }
         friend Mask operator>= (Double4 a, Double4 b) noexcept { return { _mm256_cmp_pd (a.v, b.v, _CMP_GE_OQ) }; }
         friend Mask operator| (Mask a, Mask b) noexcept { return { _mm256_or_pd (a.bits, b.bits) }; }

@@ -4,7 +4,7 @@
 #include "circuits/NetworkKernel.h"
 
 #if defined(__AVX2__)
- #include "circuits/NetworkKernelAvx.h"
+#include "circuits/NetworkKernelAvx.h"
 #endif
 
 namespace vorn

@@ -5,7 +5,7 @@
 #include "circuits/NetworkKernel.h"
 
 #if defined(__AVX512F__)
- #include "circuits/NetworkKernelAvx.h"
+#include "circuits/NetworkKernelAvx.h"
 #endif
 
 namespace vorn
@@ -39,7 +39,10 @@ namespace
         friend Double8 operator/ (Double8 a, Double8 b) noexcept { return { _mm512_div_pd (a.v, b.v) }; }
 
         // Ordered, quiet comparisons: false for NaN, as in scalar code.
-        struct Mask { __mmask8 bits; };
+        struct Mask
+        {
+            __mmask8 bits;
+        };
         friend Mask operator<= (Double8 a, Double8 b) noexcept { return { _mm512_cmp_pd_mask (a.v, b.v, _CMP_LE_OQ) }; }
         friend Mask operator>= (Double8 a, Double8 b) noexcept { return { _mm512_cmp_pd_mask (a.v, b.v, _CMP_GE_OQ) }; }
         friend Mask operator| (Mask a, Mask b) noexcept { return { (__mmask8) (a.bits | b.bits) }; }
@@ -51,7 +54,8 @@ namespace
         friend Double8 abs (Double8 a) noexcept { return { _mm512_castsi512_pd (_mm512_andnot_si512 (signBit(), bits (a.v))) }; }
         friend Double8 copySign (Double8 magnitude, Double8 sign) noexcept
         {
-            return { _mm512_castsi512_pd (_mm512_or_si512 (_mm512_andnot_si512 (signBit(), bits (magnitude.v)), _mm512_and_si512 (signBit(), bits (sign.v)))) };
+            return { _mm512_castsi512_pd (
+                _mm512_or_si512 (_mm512_andnot_si512 (signBit(), bits (magnitude.v)), _mm512_and_si512 (signBit(), bits (sign.v)))) };
         }
     };
 

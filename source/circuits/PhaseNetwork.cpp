@@ -39,9 +39,7 @@ void PhaseNetworkState::setRcCoefficients (double low, double high) noexcept
 const NetworkKernel& networkKernelFor (HalfBandOversampler::Kernel kernel) noexcept
 {
     using Kernel = HalfBandOversampler::Kernel;
-    const NetworkKernel* wider = kernel == Kernel::avx512 ? avx512NetworkKernel()
-                               : kernel == Kernel::avx2   ? avx2NetworkKernel()
-                                                          : nullptr;
+    const NetworkKernel* wider = kernel == Kernel::avx512 ? avx512NetworkKernel() : kernel == Kernel::avx2 ? avx2NetworkKernel() : nullptr;
     return wider != nullptr ? *wider : *vector128NetworkKernel();
 }
 
@@ -75,10 +73,10 @@ void PhaseNetwork::prepare (const CircuitSetup& setup, const Controls& controls)
     headroomSmoothed.reset (sampleRate, headroomGlideSeconds);
     headroomSmoothed.setCurrentAndTargetValue (controls.headroom);
 
-    const std::pair<LinearSmoothedValue<double>*, float> knobs[] = {
-        { &gainSmoothed, controls.gain }, { &separationSmoothed, controls.separation },
-        { &lowSmoothed, controls.low }, { &highSmoothed, controls.high }
-    };
+    const std::pair<LinearSmoothedValue<double>*, float> knobs[] = { { &gainSmoothed, controls.gain },
+                                                                     { &separationSmoothed, controls.separation },
+                                                                     { &lowSmoothed, controls.low },
+                                                                     { &highSmoothed, controls.high } };
 
     for (auto [smoother, value] : knobs)
     {
@@ -104,13 +102,13 @@ void PhaseNetwork::restart() noexcept
 bool PhaseNetwork::holdsOnlyZeros() const noexcept
 {
     return network.statesAreNegligible() && isSilent (&subSampleDelay[0][0], 2 * oversamplingFactor) && directPath.isSilent()
-        && oversampler.isSilent();
+           && oversampler.isSilent();
 }
 
 bool PhaseNetwork::isSmoothing() const noexcept
 {
-    return gainSmoothed.isSmoothing() || separationSmoothed.isSmoothing() || lowSmoothed.isSmoothing()
-        || highSmoothed.isSmoothing() || headroomSmoothed.isSmoothing();
+    return gainSmoothed.isSmoothing() || separationSmoothed.isSmoothing() || lowSmoothed.isSmoothing() || highSmoothed.isSmoothing()
+           || headroomSmoothed.isSmoothing();
 }
 
 void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono, bool inputKnownSilent) noexcept
@@ -132,8 +130,7 @@ void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& tar
     float* left = block.getWritePointer (0);
     float* right = block.getWritePointer (1);
 
-    forEachPiece (numSamples, maxBlockSize, [&] (int start, int count)
-                  { processPiece (left + start, right + start, count, mono.from (start)); });
+    forEachPiece (numSamples, maxBlockSize, [&] (int start, int count) { processPiece (left + start, right + start, count, mono.from (start)); });
 
     // Input so large that the arithmetic overflowed has left the network holding infinities or
     // NaN, which it would never shake off: it starts again from rest with the next block.

@@ -39,11 +39,11 @@ public:
     /** Where the circuit's knobs and switch stand, in the parameters' own units. */
     struct Controls
     {
-        float gain = 0.0f;         // 0 to 10; unityGainKnobPosition is unity gain
-        float separation = 0.0f;   // 0 to 10
-        float low = 0.0f;          // 0 to 10, the low RC stage's resistance
-        float high = 0.0f;         // 0 to 10, the high RC stage's resistance
-        float headroom = 0.0f;     // 0 (off) or 1 (on)
+        float gain = 0.0f;       // 0 to 10; unityGainKnobPosition is unity gain
+        float separation = 0.0f; // 0 to 10
+        float low = 0.0f;        // 0 to 10, the low RC stage's resistance
+        float high = 0.0f;       // 0 to 10, the high RC stage's resistance
+        float headroom = 0.0f;   // 0 (off) or 1 (on)
     };
 
     /** Sizes everything for a host rate and the longest block the circuit is handed at once,

@@ -67,7 +67,7 @@ constexpr double rcOhmsAtKnobZero = 10.0 * rcOhmsPerKnobUnit + rcSeriesOhms;
 inline double rcStageResistance (double knob) noexcept { return (10.0 - knob) * rcOhmsPerKnobUnit + rcSeriesOhms; }
 
 /** Capacitors of the two RC stages. */
-constexpr double lowStageCapacitance  = 4.7e-8;
+constexpr double lowStageCapacitance = 4.7e-8;
 constexpr double highStageCapacitance = 4.7e-9;
 
 /** Trapezoidal one-pole coefficient for the RC stage at a knob position, with its capacitor. */

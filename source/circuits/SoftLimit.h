@@ -28,8 +28,8 @@ inline double softLimit (double x, double level) noexcept
 namespace headroom
 {
     constexpr double inputStageLevel = 1.9583798152464744;
-    constexpr double gainStageLevel  = 1.8185266761681933;
-    constexpr double outputLevel     = 0.8719454716844319;
-}
+    constexpr double gainStageLevel = 1.8185266761681933;
+    constexpr double outputLevel = 0.8719454716844319;
+} // namespace headroom
 
 } // namespace vorn

@@ -10,7 +10,7 @@ namespace vorn
 {
 namespace
 {
-   #if VORN_VECTOR_UNIT_SSE2
+#if VORN_VECTOR_UNIT_SSE2
     struct Float4
     {
         static constexpr int lanes = 4;
@@ -30,7 +30,7 @@ namespace
             _mm_storeu_ps (p + 4, _mm_unpackhi_ps (a.v, b.v));
         }
     };
-   #elif VORN_VECTOR_UNIT_NEON
+#elif VORN_VECTOR_UNIT_NEON
     // A product and a sum stay two roundings, as in the scalar filters: the build keeps the
     // compiler from fusing them into one multiply-add (-ffp-contract=off).
     struct Float4
@@ -46,14 +46,11 @@ namespace
         friend Float4 operator* (Float4 a, Float4 b) noexcept { return { vmulq_f32 (a.v, b.v) }; }
 
         /** Stores a[0] b[0] a[1] b[1] ... a[3] b[3]. */
-        static void storeInterleaved (float* p, Float4 a, Float4 b) noexcept
-        {
-            vst2q_f32 (p, (float32x4x2_t { { a.v, b.v } }));
-        }
+        static void storeInterleaved (float* p, Float4 a, Float4 b) noexcept { vst2q_f32 (p, (float32x4x2_t { { a.v, b.v } })); }
     };
-   #else
+#else
     using Float4 = PortableFloats<4>;
-   #endif
+#endif
 
     // Four groups of four: sixteen outputs in flight.
     constexpr HalfBandKernel vector128 = HalfBandPasses<Float4, 4>::kernel (VORN_VECTOR_UNIT_NAME);

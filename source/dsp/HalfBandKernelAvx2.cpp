@@ -4,7 +4,7 @@
 #include "dsp/HalfBandKernel.h"
 
 #if defined(__AVX2__)
- #include <immintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vorn
@@ -28,8 +28,8 @@ namespace
             the register; the permutes put the halves in order. */
         static void storeInterleaved (float* p, Float8 a, Float8 b) noexcept
         {
-            const __m256 low = _mm256_unpacklo_ps (a.v, b.v);    // a0 b0 a1 b1 | a4 b4 a5 b5
-            const __m256 high = _mm256_unpackhi_ps (a.v, b.v);   // a2 b2 a3 b3 | a6 b6 a7 b7
+            const __m256 low = _mm256_unpacklo_ps (a.v, b.v);  // a0 b0 a1 b1 | a4 b4 a5 b5
+            const __m256 high = _mm256_unpackhi_ps (a.v, b.v); // a2 b2 a3 b3 | a6 b6 a7 b7
             _mm256_storeu_ps (p, _mm256_permute2f128_ps (low, high, 0x20));
             _mm256_storeu_ps (p + 8, _mm256_permute2f128_ps (low, high, 0x31));
         }

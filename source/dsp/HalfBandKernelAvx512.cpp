@@ -5,7 +5,7 @@
 #include "dsp/HalfBandKernel.h"
 
 #if defined(__AVX512F__)
- #include <immintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vorn

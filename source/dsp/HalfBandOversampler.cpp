@@ -17,28 +17,34 @@ namespace
     /** Whether this processor, and the system for its registers, offers an instruction set. */
     bool processorRuns (Kernel kernel) noexcept
     {
-       #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
         __builtin_cpu_init();
 
         switch (kernel)
         {
-            case Kernel::vector128: return true;
-            case Kernel::avx2:   return avx2HalfBandKernel() != nullptr && __builtin_cpu_supports ("avx2");
-            case Kernel::avx512: return avx512HalfBandKernel() != nullptr && __builtin_cpu_supports ("avx512f");
+            case Kernel::vector128:
+                return true;
+            case Kernel::avx2:
+                return avx2HalfBandKernel() != nullptr && __builtin_cpu_supports ("avx2");
+            case Kernel::avx512:
+                return avx512HalfBandKernel() != nullptr && __builtin_cpu_supports ("avx512f");
         }
         return false;
-       #else
+#else
         return kernel == Kernel::vector128;
-       #endif
+#endif
     }
 
     const HalfBandKernel* passesOf (Kernel kernel) noexcept
     {
         switch (kernel)
         {
-            case Kernel::avx512: return avx512HalfBandKernel();
-            case Kernel::avx2:   return avx2HalfBandKernel();
-            case Kernel::vector128: break;
+            case Kernel::avx512:
+                return avx512HalfBandKernel();
+            case Kernel::avx2:
+                return avx2HalfBandKernel();
+            case Kernel::vector128:
+                break;
         }
         return vector128HalfBandKernel();
     }
@@ -75,7 +81,8 @@ namespace
 
 HalfBandOversampler::HalfBandFilter::HalfBandFilter (float normalisedTransitionWidth, float stopbandAmplitudeDb)
 {
-    const auto coefficients = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (normalisedTransitionWidth, stopbandAmplitudeDb);
+    const auto coefficients =
+        juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (normalisedTransitionWidth, stopbandAmplitudeDb);
     const float* taps = coefficients->getRawCoefficients();
     order = (int) coefficients->getFilterOrder();
 
@@ -92,10 +99,10 @@ HalfBandOversampler::HalfBandFilter::HalfBandFilter (float normalisedTransitionW
 }
 
 HalfBandOversampler::HalfBandOversampler()
-    : up1Filter (maximumQualityStage (0).upTransitionWidth, maximumQualityStage (0).upStopbandDb),
-      down1Filter (maximumQualityStage (0).downTransitionWidth, maximumQualityStage (0).downStopbandDb),
-      up2Filter (maximumQualityStage (1).upTransitionWidth, maximumQualityStage (1).upStopbandDb),
-      down2Filter (maximumQualityStage (1).downTransitionWidth, maximumQualityStage (1).downStopbandDb)
+    : up1Filter (maximumQualityStage (0).upTransitionWidth, maximumQualityStage (0).upStopbandDb)
+    , down1Filter (maximumQualityStage (0).downTransitionWidth, maximumQualityStage (0).downStopbandDb)
+    , up2Filter (maximumQualityStage (1).upTransitionWidth, maximumQualityStage (1).upStopbandDb)
+    , down2Filter (maximumQualityStage (1).downTransitionWidth, maximumQualityStage (1).downStopbandDb)
 {
     // Each stage delays by half its up and down filter orders at its own rate; summed in host
     // samples, in single precision, as juce::dsp::Oversampling reports it.
@@ -219,10 +226,7 @@ void HalfBandOversampler::UpStage::prepare (const HalfBandFilter& f, int maxInpu
     history.assign ((size_t) (f.span - 1 + maxInput + maxHalfBandOutputsPerPass), 0.0f);
 }
 
-void HalfBandOversampler::UpStage::reset() noexcept
-{
-    std::fill (history.begin(), history.end(), 0.0f);
-}
+void HalfBandOversampler::UpStage::reset() noexcept { std::fill (history.begin(), history.end(), 0.0f); }
 
 bool HalfBandOversampler::UpStage::isSilent() const noexcept
 {
@@ -258,8 +262,7 @@ void HalfBandOversampler::DownStage::reset() noexcept
 
 bool HalfBandOversampler::DownStage::isSilent() const noexcept
 {
-    return evenHistory.empty()
-        || (vorn::isSilent (evenHistory.data(), filter->span - 1) && vorn::isSilent (oddHistory.data(), filter->span / 2));
+    return evenHistory.empty() || (vorn::isSilent (evenHistory.data(), filter->span - 1) && vorn::isSilent (oddHistory.data(), filter->span / 2));
 }
 
 void HalfBandOversampler::DownStage::process (const HalfBandKernel& passes, const float* input, float* output, int numOutput) noexcept

@@ -96,10 +96,10 @@ public:
     {
         HalfBandFilter (float normalisedTransitionWidth, float stopbandAmplitudeDb);
 
-        std::vector<float> pairTaps;   // the taps at even positions 0, 2, ... below the centre
-        float centreTap = 0.0f;        // the middle tap (0.5)
-        int span = 0;                  // how many input samples a pair sum reaches over
-        int order = 0;                 // the filter order, taps minus one
+        std::vector<float> pairTaps; // the taps at even positions 0, 2, ... below the centre
+        float centreTap = 0.0f;      // the middle tap (0.5)
+        int span = 0;                // how many input samples a pair sum reaches over
+        int order = 0;               // the filter order, taps minus one
 
         HalfBandTaps taps() const noexcept { return { pairTaps.data(), (int) pairTaps.size(), span, centreTap }; }
     };

@@ -34,9 +34,6 @@ namespace
     const SampleBitsLoop chosen = widest();
 } // namespace
 
-std::uint32_t orOfSampleBits (const float* samples, int numSamples) noexcept
-{
-    return chosen (samples, numSamples);
-}
+std::uint32_t orOfSampleBits (const float* samples, int numSamples) noexcept { return chosen (samples, numSamples); }
 
 } // namespace vorn

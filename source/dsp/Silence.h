@@ -9,10 +9,7 @@ namespace vorn
 {
 
 /** Whether every sample is exactly zero, of either sign: no bit is set but the sign. */
-inline bool isSilent (const float* samples, int numSamples) noexcept
-{
-    return noSampleHasBits (samples, numSamples, 0x7fffffffu);
-}
+inline bool isSilent (const float* samples, int numSamples) noexcept { return noSampleHasBits (samples, numSamples, 0x7fffffffu); }
 
 /** How small a filter state of double precision must be to count as silent.
 

@@ -5,13 +5,13 @@
 // here, and its name, by which tests and the benchmark tell the kernels apart.
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VORN_VECTOR_UNIT_SSE2 1
- #define VORN_VECTOR_UNIT_NAME "SSE2"
+#include <emmintrin.h>
+#define VORN_VECTOR_UNIT_SSE2 1
+#define VORN_VECTOR_UNIT_NAME "SSE2"
 #elif defined(__ARM_NEON) || defined(__aarch64__)
- #include <arm_neon.h>
- #define VORN_VECTOR_UNIT_NEON 1
- #define VORN_VECTOR_UNIT_NAME "NEON"
+#include <arm_neon.h>
+#define VORN_VECTOR_UNIT_NEON 1
+#define VORN_VECTOR_UNIT_NAME "NEON"
 #else
- #define VORN_VECTOR_UNIT_NAME "portable"
+#define VORN_VECTOR_UNIT_NAME "portable"
 #endif

@@ -203,10 +203,7 @@ void PanelButtonBase<ButtonType>::paintButton (juce::Graphics& g, bool highlight
 template class PanelButtonBase<juce::ToggleButton>;
 template class PanelButtonBase<juce::TextButton>;
 
-void PanelSwitch::press()
-{
-    setToggleState (! getToggleState(), juce::sendNotificationSync);
-}
+void PanelSwitch::press() { setToggleState (! getToggleState(), juce::sendNotificationSync); }
 
 void PanelButton::press()
 {
@@ -216,9 +213,8 @@ void PanelButton::press()
 
 std::unique_ptr<juce::AccessibilityHandler> PanelButton::createAccessibilityHandler()
 {
-    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::button,
-                                                         juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
-                                                                                                 [this] { press(); }));
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::button, juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this] { press(); }));
 }
 
 } // namespace vorn

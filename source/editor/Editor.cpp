@@ -10,7 +10,10 @@ namespace
     juce::Rectangle<int> knobBounds (int column) { return { 176 * column + 25, 137, 162, 137 }; }
 
     // The switch row at the bottom, right of the footer's line.
-    juce::Rectangle<int> switchBounds (int column) { return column == 0 ? juce::Rectangle<int> { 421, 282, 188, 36 } : juce::Rectangle<int> { 626, 282, 89, 36 }; }
+    juce::Rectangle<int> switchBounds (int column)
+    {
+        return column == 0 ? juce::Rectangle<int> { 421, 282, 188, 36 } : juce::Rectangle<int> { 626, 282, 89, 36 };
+    }
 
     // The circuit button sits where the headroom switch does, in the legacy arrangement.
     constexpr int circuitButtonColumn = 0;
@@ -26,10 +29,7 @@ namespace
     juce::String captionOf (const ParameterInfo& parameter) { return juce::String (parameter.name).toUpperCase(); }
 } // namespace
 
-Editor::SwitchControl::SwitchControl (const ParameterInfo& info, FocusMarks& marks)
-    : parameter (info), button (captionOf (info), marks)
-{
-}
+Editor::SwitchControl::SwitchControl (const ParameterInfo& info, FocusMarks& marks) : parameter (info), button (captionOf (info), marks) {}
 
 Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& state, std::atomic<bool>& legacyCircuitRequest)
     : juce::AudioProcessorEditor (owner), parameters (state), useLegacyCircuit (legacyCircuitRequest)
@@ -123,10 +123,7 @@ std::unique_ptr<juce::AccessibilityHandler> Editor::createAccessibilityHandler()
     return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
 }
 
-void Editor::resized()
-{
-    layOutControls();
-}
+void Editor::resized() { layOutControls(); }
 
 bool Editor::shows (const ParameterInfo& parameter) const noexcept
 {

@@ -23,8 +23,7 @@ namespace vorn
     window under that scale, afresh, since the panel is painted and holds no images. The controls
     take the keyboard (Tab and Shift-Tab in reading order) and tell screen readers their names,
     values and actions; the window's description says which circuit runs. */
-class Editor : public juce::AudioProcessorEditor,
-               private juce::Timer
+class Editor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     /** An editor for the processor that owns the parameters and the circuit request. */

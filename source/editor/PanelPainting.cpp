@@ -5,8 +5,8 @@ namespace vorn
 namespace
 {
     /** All panel text is bold "Segoe UI"; where it is not installed the system's fallback serves. */
-    void drawPanelText (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, float height,
-                        juce::Colour colour, juce::Justification justification)
+    void drawPanelText (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, float height, juce::Colour colour,
+                        juce::Justification justification)
     {
         g.setColour (colour);
         g.setFont (juce::Font ("Segoe UI", height, juce::Font::bold));
@@ -20,14 +20,13 @@ void Editor::paint (juce::Graphics& g)
 
     g.fillAll (inkColour);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF124D45), 0.0f, 0.0f,
-                                             juce::Colour (0xFF172C2A), 650.0f, 100.0f, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF124D45), 0.0f, 0.0f, juce::Colour (0xFF172C2A), 650.0f, 100.0f, false));
     g.fillRect (0, 0, width, 91);
 
     drawPanelText (g, { 28, 12, 340, 23 }, "VORN  /  AUDIO LAB", 15.0f, juce::Colour (0xFFB5C7BA), juce::Justification::centredLeft);
     drawPanelText (g, { 25, 30, 440, 53 }, "Tevran Stereo", 42.0f, creamColour, juce::Justification::centredLeft);
-    drawPanelText (g, { 460, 36, 251, 29 }, showingLegacy ? "LEGACY   /   0.1" : "STEREO SYNTHESIZER", 17.0f,
-                   creamColour, juce::Justification::centredRight);
+    drawPanelText (g, { 460, 36, 251, 29 }, showingLegacy ? "LEGACY   /   0.1" : "STEREO SYNTHESIZER", 17.0f, creamColour,
+                   juce::Justification::centredRight);
 
     g.setColour (amberColour);
     g.fillRect (0, 90, width, 3);

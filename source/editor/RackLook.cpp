@@ -8,8 +8,8 @@ juce::Point<float> pointOnCircle (juce::Point<float> centre, float angle, float 
     return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
 }
 
-void RackLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                 float rotaryStartAngle, float rotaryEndAngle, juce::Slider&)
+void RackLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                                 float rotaryEndAngle, juce::Slider&)
 {
     const juce::Point<float> centre { (float) x + (float) width * 0.5f, (float) y + (float) height * 0.5f };
     const float radius = (float) std::min (width, height) * 0.32f;
@@ -23,8 +23,7 @@ void RackLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
         const bool major = i % 2 == 0;
 
         g.setColour (inkColour.withAlpha (major ? 0.8f : 0.38f));
-        g.drawLine (juce::Line<float> (pointOnCircle (centre, angle, radius + 5.0f),
-                                       pointOnCircle (centre, angle, radius + (major ? 12.0f : 8.0f))),
+        g.drawLine (juce::Line<float> (pointOnCircle (centre, angle, radius + 5.0f), pointOnCircle (centre, angle, radius + (major ? 12.0f : 8.0f))),
                     major ? 1.6f : 1.0f);
     }
 
@@ -35,8 +34,7 @@ void RackLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
     g.fillEllipse (body.translated (0.0f, 3.0f).expanded (1.0f));
 
     // Light from the upper left.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF56605A), body.getTopLeft(),
-                                             juce::Colour (0xFF141E1C), body.getBottomRight(), false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF56605A), body.getTopLeft(), juce::Colour (0xFF141E1C), body.getBottomRight(), false));
     g.fillEllipse (body);
 
     g.setColour (inkColour);
@@ -47,9 +45,7 @@ void RackLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
 
     const float pointerAngle = span * sliderPos + rotaryStartAngle;
     g.setColour (amberColour);
-    g.drawLine (juce::Line<float> (pointOnCircle (centre, pointerAngle, radius * 0.44f),
-                                   pointOnCircle (centre, pointerAngle, radius - 4.0f)),
-                3.5f);
+    g.drawLine (juce::Line<float> (pointOnCircle (centre, pointerAngle, radius * 0.44f), pointOnCircle (centre, pointerAngle, radius - 4.0f)), 3.5f);
 }
 
 } // namespace vorn

@@ -82,8 +82,7 @@ namespace parameterDescription
 {
     inline juce::String gain()
     {
-        return "Level of the input into the 245F phase network; at " + parameterText::twoDecimals (unityGainKnobPosition)
-             + " it passes unchanged.";
+        return "Level of the input into the 245F phase network; at " + parameterText::twoDecimals (unityGainKnobPosition) + " it passes unchanged.";
     }
     inline juce::String separation() { return "How far the 245F phase network sets left and right apart."; }
     inline juce::String low() { return "Corner frequency of the phase network's low stage."; }
@@ -100,19 +99,19 @@ namespace parameterDescription
 struct ParameterInfo
 {
     Parameter parameter;
-    const char* id;                 // what hosts and saved states know it by
-    int idVersion;                  // JUCE's version hint of the ID: the plug-in version that added it
-    const char* name;               // what hosts show
-    const char* unit;               // "%", "Hz" or nothing
+    const char* id;   // what hosts and saved states know it by
+    int idVersion;    // JUCE's version hint of the ID: the plug-in version that added it
+    const char* name; // what hosts show
+    const char* unit; // "%", "Hz" or nothing
     float start, end;
-    float valueAtMidTravel;         // the value at the middle of the knob's travel
+    float valueAtMidTravel; // the value at the middle of the knob's travel
     float defaultValue;
     bool isSwitch;                  // off (0) or on (1)
     std::optional<Circuit> circuit; // the one circuit it acts on; none: both
     PanelPlace panel;
-    juce::String (*valueToText) (float);          // none: JUCE's own
-    float (*textToValue) (const juce::String&);   // none: JUCE's own
-    juce::String (*description)();                // for screen readers
+    juce::String (*valueToText) (float);        // none: JUCE's own
+    float (*textToValue) (const juce::String&); // none: JUCE's own
+    juce::String (*description)();              // for screen readers
 
     /** Whether it acts on a circuit: the editor shows it with that circuit's controls. */
     constexpr bool actsOn (Circuit which) const noexcept { return ! circuit.has_value() || *circuit == which; }
@@ -131,22 +130,126 @@ struct ParameterInfo
 
 /** The eight parameters in host order. */
 inline constexpr ParameterInfo parameterTable[numParameters] = {
-    { Parameter::width, "width", 1, "Width", "%", 0.0f, 150.0f, 75.0f, 100.0f, false, Circuit::legacyNetwork,
-      { PanelPlace::Row::knobs, 1 }, parameterText::oneDecimal, nullptr, parameterDescription::width },
-    { Parameter::range, "range", 1, "Range", "Hz", 300.0f, 1400.0f, 630.0f, 630.0f, false, Circuit::legacyNetwork,
-      { PanelPlace::Row::knobs, 2 }, parameterText::wholeNumber, nullptr, parameterDescription::range },
-    { Parameter::gain, "gain", 2, "Gain", "", 0.0f, 10.0f, 5.0f, unityGainKnobPosition, false, Circuit::phaseNetwork245F,
-      { PanelPlace::Row::knobs, 0 }, parameterText::twoDecimals, parameterText::knobPosition, parameterDescription::gain },
-    { Parameter::separation, "separation", 2, "Separation", "%", 0.0f, 10.0f, 5.0f, 8.0f, false, Circuit::phaseNetwork245F,
-      { PanelPlace::Row::knobs, 1 }, parameterText::separationPercent, parameterText::separationFromPercent, parameterDescription::separation },
-    { Parameter::low, "low", 2, "Low Dimension", "Hz", 0.0f, 10.0f, 5.0f, 3.0f, false, Circuit::phaseNetwork245F,
-      { PanelPlace::Row::knobs, 2 }, parameterText::lowCorner, parameterText::lowFromCorner, parameterDescription::low },
-    { Parameter::high, "high", 2, "High Dimension", "Hz", 0.0f, 10.0f, 5.0f, 7.5f, false, Circuit::phaseNetwork245F,
-      { PanelPlace::Row::knobs, 3 }, parameterText::highCorner, parameterText::highFromCorner, parameterDescription::high },
-    { Parameter::mono, "mono", 2, "Mono", "", 0.0f, 1.0f, 0.5f, 0.0f, true, std::nullopt,
-      { PanelPlace::Row::switches, 1 }, nullptr, nullptr, parameterDescription::mono },
-    { Parameter::headroom, "headroom", 3, "Analog Headroom", "", 0.0f, 1.0f, 0.5f, 1.0f, true, Circuit::phaseNetwork245F,
-      { PanelPlace::Row::switches, 0 }, nullptr, nullptr, parameterDescription::headroom },
+    { Parameter::width,
+      "width",
+      1,
+      "Width",
+      "%",
+      0.0f,
+      150.0f,
+      75.0f,
+      100.0f,
+      false,
+      Circuit::legacyNetwork,
+      { PanelPlace::Row::knobs, 1 },
+      parameterText::oneDecimal,
+      nullptr,
+      parameterDescription::width },
+    { Parameter::range,
+      "range",
+      1,
+      "Range",
+      "Hz",
+      300.0f,
+      1400.0f,
+      630.0f,
+      630.0f,
+      false,
+      Circuit::legacyNetwork,
+      { PanelPlace::Row::knobs, 2 },
+      parameterText::wholeNumber,
+      nullptr,
+      parameterDescription::range },
+    { Parameter::gain,
+      "gain",
+      2,
+      "Gain",
+      "",
+      0.0f,
+      10.0f,
+      5.0f,
+      unityGainKnobPosition,
+      false,
+      Circuit::phaseNetwork245F,
+      { PanelPlace::Row::knobs, 0 },
+      parameterText::twoDecimals,
+      parameterText::knobPosition,
+      parameterDescription::gain },
+    { Parameter::separation,
+      "separation",
+      2,
+      "Separation",
+      "%",
+      0.0f,
+      10.0f,
+      5.0f,
+      8.0f,
+      false,
+      Circuit::phaseNetwork245F,
+      { PanelPlace::Row::knobs, 1 },
+      parameterText::separationPercent,
+      parameterText::separationFromPercent,
+      parameterDescription::separation },
+    { Parameter::low,
+      "low",
+      2,
+      "Low Dimension",
+      "Hz",
+      0.0f,
+      10.0f,
+      5.0f,
+      3.0f,
+      false,
+      Circuit::phaseNetwork245F,
+      { PanelPlace::Row::knobs, 2 },
+      parameterText::lowCorner,
+      parameterText::lowFromCorner,
+      parameterDescription::low },
+    { Parameter::high,
+      "high",
+      2,
+      "High Dimension",
+      "Hz",
+      0.0f,
+      10.0f,
+      5.0f,
+      7.5f,
+      false,
+      Circuit::phaseNetwork245F,
+      { PanelPlace::Row::knobs, 3 },
+      parameterText::highCorner,
+      parameterText::highFromCorner,
+      parameterDescription::high },
+    { Parameter::mono,
+      "mono",
+      2,
+      "Mono",
+      "",
+      0.0f,
+      1.0f,
+      0.5f,
+      0.0f,
+      true,
+      std::nullopt,
+      { PanelPlace::Row::switches, 1 },
+      nullptr,
+      nullptr,
+      parameterDescription::mono },
+    { Parameter::headroom,
+      "headroom",
+      3,
+      "Analog Headroom",
+      "",
+      0.0f,
+      1.0f,
+      0.5f,
+      1.0f,
+      true,
+      Circuit::phaseNetwork245F,
+      { PanelPlace::Row::switches, 0 },
+      nullptr,
+      nullptr,
+      parameterDescription::headroom },
 };
 
 constexpr const ParameterInfo& parameterInfo (Parameter parameter) noexcept { return parameterTable[indexOf (parameter)]; }

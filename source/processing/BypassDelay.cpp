@@ -11,10 +11,7 @@ void BypassDelay::prepare (int latencySamples, int maxPieceLength)
     writePos = 0;
 }
 
-void BypassDelay::record (const juce::AudioBuffer<float>& input)
-{
-    update (input, nullptr);
-}
+void BypassDelay::record (const juce::AudioBuffer<float>& input) { update (input, nullptr); }
 
 void BypassDelay::exchange (const juce::AudioBuffer<float>& piece)
 {

@@ -41,10 +41,7 @@ public:
     bool isLegacyCircuitActive() const noexcept { return circuitSwitch.isLegacyCircuitActive(); }
 
     /** Whether the circuit that runs is at rest: silence in it has decayed away. */
-    bool isActiveCircuitAtRest() const noexcept
-    {
-        return isLegacyCircuitActive() ? legacyNetwork.isAtRest() : phaseNetwork.isAtRest();
-    }
+    bool isActiveCircuitAtRest() const noexcept { return isLegacyCircuitActive() ? legacyNetwork.isAtRest() : phaseNetwork.isAtRest(); }
 
     /** Whether both circuits leave silence unfiltered once at rest (the default; it changes no
         sample). Tests and the benchmark turn it off to compare with filtering every block. */

@@ -43,22 +43,23 @@ public:
             return;
         }
 
-        forEachPiece (block.getNumSamples(), fadePieceLength, [&] (int start, int count)
-        {
-            // The circuits change only at a piece start where the output is exactly silent, so
-            // the restart of their state is never heard.
-            if (legacyRequested != legacyCircuitActive && gainIsExactly (0.0f))
-            {
-                legacyCircuitActive = legacyRequested;
-                restartCircuits();
-            }
+        forEachPiece (block.getNumSamples(), fadePieceLength,
+                      [&] (int start, int count)
+                      {
+                          // The circuits change only at a piece start where the output is exactly silent, so
+                          // the restart of their state is never heard.
+                          if (legacyRequested != legacyCircuitActive && gainIsExactly (0.0f))
+                          {
+                              legacyCircuitActive = legacyRequested;
+                              restartCircuits();
+                          }
 
-            setTargetIfChanged (gain, legacyRequested == legacyCircuitActive ? 1.0f : 0.0f);
+                          setTargetIfChanged (gain, legacyRequested == legacyCircuitActive ? 1.0f : 0.0f);
 
-            auto piece = pieceOf (block, start, count);
-            runCircuit (piece, legacyCircuitActive);
-            applyFade (piece);
-        });
+                          auto piece = pieceOf (block, start, count);
+                          runCircuit (piece, legacyCircuitActive);
+                          applyFade (piece);
+                      });
     }
 
     /** While a fade runs the block is cut into pieces of this many samples. */

@@ -30,7 +30,8 @@ inline bool allFinite (const float* samples, int numSamples) noexcept
     constexpr std::uint32_t topExponentBit = 0x40000000u;
 
     return noSampleHasBits (samples, numSamples, topExponentBit)
-        || noSampleHas (samples, numSamples, [] (std::uint32_t bits) { return (bits & floatExponentBits) + 0x00800000u; }, 0x80000000u);
+           || noSampleHas (
+               samples, numSamples, [] (std::uint32_t bits) { return (bits & floatExponentBits) + 0x00800000u; }, 0x80000000u);
 }
 
 /** Input that is not a number (NaN, +Inf, -Inf) counts as silence.

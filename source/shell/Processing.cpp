@@ -77,20 +77,21 @@ void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::Mi
     takeMonoInputOnBothSides (buffer);
     const auto controls = readControls();
 
-    forEachPiece (buffer.getNumSamples(), maxBlockSize, [&] (int start, int count)
-    {
-        auto piece = pieceOf (buffer, start, count);
+    forEachPiece (buffer.getNumSamples(), maxBlockSize,
+                  [&] (int start, int count)
+                  {
+                      auto piece = pieceOf (buffer, start, count);
 
-        // The bypass passes the input as it is, whatever it holds.
-        bypassDelay.exchange (piece);
+                      // The bypass passes the input as it is, whatever it holds.
+                      bypassDelay.exchange (piece);
 
-        // The circuits keep running unheard, so that leaving bypass needs no warm-up and a
-        // circuit switch requested meanwhile completes.
-        silenceNonFiniteSamples (piece);
-        circuits.process (piece, controls, useLegacyCircuit.load());
+                      // The circuits keep running unheard, so that leaving bypass needs no warm-up and a
+                      // circuit switch requested meanwhile completes.
+                      silenceNonFiniteSamples (piece);
+                      circuits.process (piece, controls, useLegacyCircuit.load());
 
-        bypassDelay.copyDelayedInto (piece);
-    });
+                      bypassDelay.copyDelayedInto (piece);
+                  });
 }
 
 void Processor::takeMonoInputOnBothSides (juce::AudioBuffer<float>& buffer) const noexcept

@@ -18,11 +18,10 @@ namespace
 } // namespace
 
 Processor::Processor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier (state::treeType), createParameterLayout()),
-      parameterValues (valuesOf (parameters))
+    : juce::AudioProcessor (
+        BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true).withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, juce::Identifier (state::treeType), createParameterLayout())
+    , parameterValues (valuesOf (parameters))
 {
 }
 
@@ -55,7 +54,4 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 } // namespace vorn
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new vorn::Processor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new vorn::Processor(); }

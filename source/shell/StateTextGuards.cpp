@@ -107,10 +107,26 @@ namespace
             int extra = 0;
             juce::uint32 lowest = 0, character = 0;
 
-            if (lead >= 0xc2 && lead <= 0xdf)      { extra = 1; lowest = 0x80;    character = lead & 0x1fu; }
-            else if (lead >= 0xe0 && lead <= 0xef) { extra = 2; lowest = 0x800;   character = lead & 0x0fu; }
-            else if (lead >= 0xf0 && lead <= 0xf4) { extra = 3; lowest = 0x10000; character = lead & 0x07u; }
-            else                                   return false;
+            if (lead >= 0xc2 && lead <= 0xdf)
+            {
+                extra = 1;
+                lowest = 0x80;
+                character = lead & 0x1fu;
+            }
+            else if (lead >= 0xe0 && lead <= 0xef)
+            {
+                extra = 2;
+                lowest = 0x800;
+                character = lead & 0x0fu;
+            }
+            else if (lead >= 0xf0 && lead <= 0xf4)
+            {
+                extra = 3;
+                lowest = 0x10000;
+                character = lead & 0x07u;
+            }
+            else
+                return false;
 
             if (i + extra >= length)
                 return false;

@@ -30,9 +30,6 @@ constexpr Circuit circuitOfRevision (int revision) noexcept
 constexpr const char* nameOf (Circuit circuit) noexcept { return circuit == Circuit::legacyNetwork ? "legacy" : "245F"; }
 
 /** The circuit's name in full, for people ("legacy network", "245F phase network"). */
-constexpr const char* fullNameOf (Circuit circuit) noexcept
-{
-    return circuit == Circuit::legacyNetwork ? "legacy network" : "245F phase network";
-}
+constexpr const char* fullNameOf (Circuit circuit) noexcept { return circuit == Circuit::legacyNetwork ? "legacy network" : "245F phase network"; }
 
 } // namespace vorn

@@ -44,8 +44,8 @@ inline constexpr const char* parameterIdProperty = "id";
 inline constexpr const char* parameterValueProperty = "value";
 
 /** The stored block's framing. */
-inline constexpr std::uint32_t storedBlockMagic = 0x21324356;   // "VC2!"
-inline constexpr std::size_t storedBlockHeaderSize = 8;         // the magic and the text's length
+inline constexpr std::uint32_t storedBlockMagic = 0x21324356; // "VC2!"
+inline constexpr std::size_t storedBlockHeaderSize = 8;       // the magic and the text's length
 
 /** The mark that ends the VST3 wrapper's trailer. The trailer is an 8-byte zero, the wrapper's own
     data, that data's size as an 8-byte little-endian number, then this mark (without a zero). */
@@ -82,8 +82,8 @@ inline std::string storedBlockOf (const std::string& xmlText)
 /** Where the stored block of a state ends, or why the state is refused. */
 struct StoredBlockInState
 {
-    std::size_t size = 0;   // the stored block's size, from the start of the state
-    std::string refusal;    // empty when the state is sound
+    std::size_t size = 0; // the stored block's size, from the start of the state
+    std::string refusal;  // empty when the state is sound
 
     explicit operator bool() const noexcept { return refusal.empty(); }
 };

@@ -21,38 +21,38 @@ extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
 
 namespace
 {
-    [[noreturn]] void fail (const char* what)
-    {
-        std::fprintf (stderr, "module state fuzzer: %s\n", what);
-        std::abort();
-    }
+[[noreturn]] void fail (const char* what)
+{
+    std::fprintf (stderr, "module state fuzzer: %s\n", what);
+    std::abort();
+}
 
-    void check (bool condition, const char* what)
-    {
-        if (! condition)
-            fail (what);
-    }
+void check (bool condition, const char* what)
+{
+    if (! condition)
+        fail (what);
+}
 
-    struct Host
-    {
-        Module module { Module::EntryPoints { ModuleEntry, ModuleExit, GetPluginFactory } };
-        std::unique_ptr<Instance> instance;
-        Bytes knownState;
-        std::vector<float> input;
-    };
+struct Host
+{
+    Module module { Module::EntryPoints { ModuleEntry, ModuleExit, GetPluginFactory } };
+    std::unique_ptr<Instance> instance;
+    Bytes knownState;
+    std::vector<float> input;
+};
 
-    Host* host = nullptr;
+Host* host = nullptr;
 
-    /** One short block through the instance, as a host renders: every sample must be a number. */
-    void processBlock()
-    {
-        int latency = 0;
-        const auto output = host->instance->render ({ 2, 8000.0, 64, false }, host->input, latency);
-        check (output.size() == host->input.size(), "the instance refused to process");
-        check (latency == 60, "the latency is not 60 samples");
-        for (float sample : output)
-            check (std::isfinite (sample), "the output is not finite");
-    }
+/** One short block through the instance, as a host renders: every sample must be a number. */
+void processBlock()
+{
+    int latency = 0;
+    const auto output = host->instance->render ({ 2, 8000.0, 64, false }, host->input, latency);
+    check (output.size() == host->input.size(), "the instance refused to process");
+    check (latency == 60, "the latency is not 60 samples");
+    for (float sample : output)
+        check (std::isfinite (sample), "the output is not finite");
+}
 } // namespace
 
 // libFuzzer's entry points, called by its driver.

@@ -45,8 +45,8 @@ namespace
     /** Renders through the plug-in's processor in another process that links the same shared
         code as the module (the in-process test program, asked to render): the reference for the
         hosted module. */
-    juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input, double rate, int blockSize,
-                                              const juce::MemoryBlock* state, bool bypassed)
+    juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input, double rate, int blockSize, const juce::MemoryBlock* state,
+                                              bool bypassed)
     {
         juce::TemporaryFile inputFile (".raw"), outputFile (".raw"), stateFile (".state");
         {
@@ -58,9 +58,13 @@ namespace
             stateFile.getFile().replaceWithData (state->getData(), state->getSize());
 
         juce::ChildProcess child;
-        const juce::StringArray args { referenceRenderer.getFullPathName(), "--reference-render", inputFile.getFile().getFullPathName(),
-                                       outputFile.getFile().getFullPathName(), juce::String (input.getNumChannels()),
-                                       juce::String (rate), juce::String (blockSize),
+        const juce::StringArray args { referenceRenderer.getFullPathName(),
+                                       "--reference-render",
+                                       inputFile.getFile().getFullPathName(),
+                                       outputFile.getFile().getFullPathName(),
+                                       juce::String (input.getNumChannels()),
+                                       juce::String (rate),
+                                       juce::String (blockSize),
                                        state != nullptr ? stateFile.getFile().getFullPathName() : juce::String ("-"),
                                        bypassed ? "1" : "0" };
         EXPECT_TRUE (child.start (args));
@@ -142,7 +146,11 @@ TEST (Hosted, BusLayouts)
     ASSERT_NE (session, nullptr);
     auto& plugin = session->plugin();
 
-    struct Case { juce::AudioChannelSet input, output; bool accepted; };
+    struct Case
+    {
+        juce::AudioChannelSet input, output;
+        bool accepted;
+    };
     const Case cases[] = {
         { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), true },
         { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
@@ -156,8 +164,7 @@ TEST (Hosted, BusLayouts)
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.input);
         layout.outputBuses.add (c.output);
-        EXPECT_EQ (plugin.checkBusesLayoutSupported (layout), c.accepted)
-            << c.input.getDescription() << " -> " << c.output.getDescription();
+        EXPECT_EQ (plugin.checkBusesLayoutSupported (layout), c.accepted) << c.input.getDescription() << " -> " << c.output.getDescription();
     }
 }
 
@@ -169,14 +176,19 @@ TEST (Hosted, AudioEqualsTheInProcessProcessor)
                                          "<PARAM id=\"low\" value=\"1.5\"/><PARAM id=\"high\" value=\"9\"/>"
                                          "<PARAM id=\"mono\" value=\"0\"/><PARAM id=\"headroom\" value=\"1\"/></VORN_TEVRAN_STEREO>");
 
-    struct Case { const char* what; int channels; double rate; int block; const juce::MemoryBlock* state; bool bypassed; };
+    struct Case
+    {
+        const char* what;
+        int channels;
+        double rate;
+        int block;
+        const juce::MemoryBlock* state;
+        bool bypassed;
+    };
     const Case cases[] = {
-        { "245F, defaults", 2, 48000.0, 512, nullptr, false },
-        { "245F, tuned and loud", 2, 44100.0, 256, &tunedState, false },
-        { "245F, mono input", 1, 96000.0, 480, nullptr, false },
-        { "legacy", 2, 48000.0, 512, &legacyState, false },
-        { "legacy, mono input", 1, 48000.0, 128, &legacyState, false },
-        { "bypassed", 2, 48000.0, 512, nullptr, true },
+        { "245F, defaults", 2, 48000.0, 512, nullptr, false },          { "245F, tuned and loud", 2, 44100.0, 256, &tunedState, false },
+        { "245F, mono input", 1, 96000.0, 480, nullptr, false },        { "legacy", 2, 48000.0, 512, &legacyState, false },
+        { "legacy, mono input", 1, 48000.0, 128, &legacyState, false }, { "bypassed", 2, 48000.0, 512, nullptr, true },
     };
 
     for (const auto& c : cases)

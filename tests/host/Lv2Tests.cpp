@@ -80,7 +80,7 @@ TEST_F (Lv2, WhatLv2InfoSees)
     EXPECT_TRUE (info.contains ("Author:            VORN Audio Lab")) << info;
 
     // The ports, each as lv2info describes it after its "Port N:" line.
-    std::map<juce::String, juce::String> ports;   // by symbol
+    std::map<juce::String, juce::String> ports; // by symbol
     juce::StringArray symbolsInOrder;
     auto rest = info.fromFirstOccurrenceOf ("\tPort 0:", false, false);
     for (int index = 1; rest.isNotEmpty(); ++index)
@@ -129,19 +129,15 @@ TEST_F (Lv2, TheHostSeesThePinnedParametersWithTheirRangesAndDefaults)
     EXPECT_EQ (lv2->plugin().getParameters().size(), pinned::numPinnedParameters + 1) << "the pinned parameters and the host's bypass";
 
     auto sameNumber = [] (const juce::String& text, float pinned)
-    {
-        return text.containsOnly ("-0123456789.") && std::abs (text.getDoubleValue() - pinned) <= 1.0e-5 * std::max (1.0f, std::abs (pinned));
-    };
+    { return text.containsOnly ("-0123456789.") && std::abs (text.getDoubleValue() - pinned) <= 1.0e-5 * std::max (1.0f, std::abs (pinned)); };
     auto numberAfter = [] (const juce::String& block, const char* key)
-    {
-        return block.fromFirstOccurrenceOf (juce::String (key) + " ", false, false).initialSectionContainingOnly ("-0123456789.");
-    };
+    { return block.fromFirstOccurrenceOf (juce::String (key) + " ", false, false).initialSectionContainingOnly ("-0123456789."); };
 
     for (const auto& pin : pinned::hostView)
     {
         SCOPED_TRACE (pin.id);
-        const auto block = description.fromFirstOccurrenceOf (juce::String ("plug:") + pin.id + "\n", false, false)
-                               .upToFirstOccurrenceOf (" .\n", false, false);
+        const auto block =
+            description.fromFirstOccurrenceOf (juce::String ("plug:") + pin.id + "\n", false, false).upToFirstOccurrenceOf (" .\n", false, false);
         ASSERT_TRUE (block.contains ("a lv2:Parameter")) << description;
         EXPECT_TRUE (block.contains (juce::String ("rdfs:label \"") + pin.name + "\"")) << block;
         EXPECT_TRUE (sameNumber (numberAfter (block, "lv2:minimum"), pin.minimum)) << block;
@@ -182,7 +178,11 @@ TEST_F (Lv2, RendersWhatTheVst3ModuleRenders)
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (legacyState), legacyBlock);
     ASSERT_TRUE (file ("legacy.state").replaceWithData (legacyBlock.getData(), legacyBlock.getSize()));
 
-    struct Case { juce::StringArray options; int equalFrom; };
+    struct Case
+    {
+        juce::StringArray options;
+        int equalFrom;
+    };
     const Case cases[] = {
         { {}, 0 },
         { { "--bypass" }, 0 },

@@ -27,10 +27,7 @@ namespace
         return presetsFolder.getChildFile ("vst3").getChildFile (juce::String (presetFileName (preset.name)) + ".vstpreset");
     }
 
-    bool presetsWereMade()
-    {
-        return presetsFolder.getChildFile ("written.stamp").existsAsFile();
-    }
+    bool presetsWereMade() { return presetsFolder.getChildFile ("written.stamp").existsAsFile(); }
 
     std::unique_ptr<HostSession> loadVst3()
     {
@@ -236,8 +233,8 @@ TEST_F (Presets, Vst3AndLv2FormsSoundTheSame)
 
 TEST_F (Presets, Lv2InfoListsThemWithTheDefault)
 {
-    const auto described = test::runCommand ({ "lv2info", lv2Uri }, presetsFolder,
-                                             "LV2_PATH=" + lv2Bundle.getParentDirectory().getFullPathName().quoted ('\'') + " ");
+    const auto described =
+        test::runCommand ({ "lv2info", lv2Uri }, presetsFolder, "LV2_PATH=" + lv2Bundle.getParentDirectory().getFullPathName().quoted ('\'') + " ");
     ASSERT_EQ (described.exitCode, 0) << described.output;
     EXPECT_TRUE (described.output.contains ("Default")) << described.output;
     for (const auto& preset : factoryPresets)

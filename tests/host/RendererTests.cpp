@@ -12,45 +12,45 @@
 
 namespace
 {
-    const juce::File renderer { juce::String (VORN_RENDER_TOOL) };
+const juce::File renderer { juce::String (VORN_RENDER_TOOL) };
 
-    using namespace vorn::host::test;
+using namespace vorn::host::test;
 
-    CommandResult runRenderer (const juce::StringArray& arguments, const juce::File& workingDirectory)
+CommandResult runRenderer (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    juce::StringArray command { renderer.getFullPathName() };
+    command.addArray (arguments);
+    return runCommand (command, workingDirectory);
+}
+
+juce::AudioBuffer<float> tone (int channels, int length, double rate)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (300.0 + 200.0 * c) * i / rate));
+    return buffer;
+}
+
+/** The largest difference of the mono sum from the mid, as the report prints it. */
+double reportedMonoDeviation (const juce::String& output)
+{
+    const auto line = output.fromFirstOccurrenceOf ("largest difference ", false, false);
+    return line.upToFirstOccurrenceOf (" dBFS", false, false).getDoubleValue();
+}
+
+class Renderer : public TestInFolder
+{
+protected:
+    Renderer() : TestInFolder ("tevran-render-test") {}
+
+    /** Nothing half-written: no partial file is ever left behind. */
+    void expectNoPartialFiles()
     {
-        juce::StringArray command { renderer.getFullPathName() };
-        command.addArray (arguments);
-        return runCommand (command, workingDirectory);
+        for (const auto& entry : juce::RangedDirectoryIterator (directory, true, "*", juce::File::findFiles))
+            EXPECT_FALSE (entry.getFile().getFileName().endsWith (".partial")) << entry.getFile().getFullPathName();
     }
-
-    juce::AudioBuffer<float> tone (int channels, int length, double rate)
-    {
-        juce::AudioBuffer<float> buffer (channels, length);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < length; ++i)
-                buffer.setSample (c, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (300.0 + 200.0 * c) * i / rate));
-        return buffer;
-    }
-
-    /** The largest difference of the mono sum from the mid, as the report prints it. */
-    double reportedMonoDeviation (const juce::String& output)
-    {
-        const auto line = output.fromFirstOccurrenceOf ("largest difference ", false, false);
-        return line.upToFirstOccurrenceOf (" dBFS", false, false).getDoubleValue();
-    }
-
-    class Renderer : public TestInFolder
-    {
-    protected:
-        Renderer() : TestInFolder ("tevran-render-test") {}
-
-        /** Nothing half-written: no partial file is ever left behind. */
-        void expectNoPartialFiles()
-        {
-            for (const auto& entry : juce::RangedDirectoryIterator (directory, true, "*", juce::File::findFiles))
-                EXPECT_FALSE (entry.getFile().getFileName().endsWith (".partial")) << entry.getFile().getFullPathName();
-        }
-    };
+};
 } // namespace
 
 TEST_F (Renderer, DemoRenderWithReportAndPlot)
@@ -72,7 +72,7 @@ TEST_F (Renderer, DemoRenderWithReportAndPlot)
     EXPECT_EQ (audio.bits, 24u);
     EXPECT_EQ (audio.samples.getNumChannels(), 2);
     EXPECT_EQ (audio.samples.getNumSamples(), 6 * 48000);
-    EXPECT_GT (audio.samples.getMagnitude (0, 0, 2400), 0.05f);   // no leading latency silence
+    EXPECT_GT (audio.samples.getMagnitude (0, 0, 2400), 0.05f); // no leading latency silence
 
     // Mono compatibility with the linear circuit: the mono sum is the gained mid to the noise
     // floor of float arithmetic.
@@ -179,10 +179,15 @@ TEST_F (Renderer, DescribeGivesWhatTheHostSeesInThePluginsOwnTexts)
 
         // The pinned host view, and beside it the circuits each parameter acts on and its row and
         // column on the panel.
-        struct Placed { const char* circuits; const char* row; int column; };
+        struct Placed
+        {
+            const char* circuits;
+            const char* row;
+            int column;
+        };
         const Placed places[] = {
-            { "legacy", "knobs", 1 }, { "legacy", "knobs", 2 }, { "245F", "knobs", 0 }, { "245F", "knobs", 1 },
-            { "245F", "knobs", 2 }, { "245F", "knobs", 3 }, { "245F legacy", "switches", 1 }, { "245F", "switches", 0 },
+            { "legacy", "knobs", 1 }, { "legacy", "knobs", 2 }, { "245F", "knobs", 0 },           { "245F", "knobs", 1 },
+            { "245F", "knobs", 2 },   { "245F", "knobs", 3 },   { "245F legacy", "switches", 1 }, { "245F", "switches", 0 },
         };
         static_assert (std::size (places) == vorn::pinned::numPinnedParameters);
         const auto* parameters = json["parameters"].getArray();
@@ -214,7 +219,13 @@ TEST_F (Renderer, DescribeGivesWhatTheHostSeesInThePluginsOwnTexts)
 
         // Each circuit, with the revision its states record and its panel in reading order (the
         // order of the keyboard's focus and of the manual's tables).
-        struct ExpectedCircuit { const char* name; const char* fullName; int revision; const char* panel; };
+        struct ExpectedCircuit
+        {
+            const char* name;
+            const char* fullName;
+            int revision;
+            const char* panel;
+        };
         const ExpectedCircuit circuits[] = {
             { "245F", "245F phase network", 2, "gain separation low high headroom mono" },
             { "legacy", "legacy network", 1, "width range mono" },
@@ -267,7 +278,11 @@ TEST_F (Renderer, ReferenceRendersThroughTheModuleAreBitIdentical)
         return hash;
     };
 
-    struct Case { std::vector<const char*> args; std::uint64_t expectedHash; };
+    struct Case
+    {
+        std::vector<const char*> args;
+        std::uint64_t expectedHash;
+    };
     const Case cases[] = {
         { {}, 0x9c8508dc38e9a326ull },
         { { "--demo-rate", "44100", "--set", "low=6", "--set", "high=2", "--set", "gain=7" }, 0x8a075549938d71f3ull },
@@ -310,7 +325,9 @@ TEST_F (Renderer, SameSamplesOnAProcessorWithoutAvx)
     for (const auto& arguments : commandLines)
     {
         juce::StringArray here { renderer.getFullPathName(), "-o", "here.wav", "--bits", "32", "-q" };
-        juce::StringArray baseline { emulator.getFullPathName(), "-cpu", "qemu64", renderer.getFullPathName(), "-o", "baseline.wav", "--bits", "32", "-q" };
+        juce::StringArray baseline {
+            emulator.getFullPathName(), "-cpu", "qemu64", renderer.getFullPathName(), "-o", "baseline.wav", "--bits", "32", "-q"
+        };
         here.addArray (arguments);
         baseline.addArray (arguments);
 
@@ -339,7 +356,12 @@ TEST_F (Renderer, SamplesThatAreNotNumbersAreReported)
     samples.setSample (1, 2000, -std::numeric_limits<float>::infinity());
     writeWav (file ("broken.wav"), samples, 48000.0, 32);
 
-    struct Case { const char* bypass; const char* report; bool outputFinite; };
+    struct Case
+    {
+        const char* bypass;
+        const char* report;
+        bool outputFinite;
+    };
     const Case cases[] = {
         { "", "input 2, the first at sample 1000 (0.021 s, left); output none", true },
         { "--bypass", "input 2, the first at sample 1000 (0.021 s, left); output 2, the first at sample 1000 (0.021 s, left)", false },
@@ -376,7 +398,12 @@ TEST_F (Renderer, ErrorsLeaveNothingBehind)
     file ("fake.vst3").replaceWithText ("not a module");
     file ("plain.txt").replaceWithText ("not a module either");
 
-    struct Case { std::vector<const char*> args; int exitCode; const char* message; };
+    struct Case
+    {
+        std::vector<const char*> args;
+        int exitCode;
+        const char* message;
+    };
     const Case cases[] = {
         { { "missing.wav", "-o", "out.wav" }, 1, "no such input file" },
         { { "not-audio.wav", "-o", "out.wav" }, 1, "cannot read" },
@@ -477,8 +504,8 @@ TEST_F (Renderer, ScreenshotAtTheHostsContentScale)
     {
         for (int x = 0; x < 740; ++x)
         {
-            const juce::Colour square[] = { atTwo.getPixelAt (2 * x, 2 * y), atTwo.getPixelAt (2 * x + 1, 2 * y),
-                                            atTwo.getPixelAt (2 * x, 2 * y + 1), atTwo.getPixelAt (2 * x + 1, 2 * y + 1) };
+            const juce::Colour square[] = { atTwo.getPixelAt (2 * x, 2 * y), atTwo.getPixelAt (2 * x + 1, 2 * y), atTwo.getPixelAt (2 * x, 2 * y + 1),
+                                            atTwo.getPixelAt (2 * x + 1, 2 * y + 1) };
             int spread = 0, red = 0, green = 0, blue = 0;
             for (const auto& c : square)
             {

@@ -9,18 +9,18 @@ using namespace vorn::moduletest;
 
 namespace
 {
-    class ModuleAudio : public ::testing::TestWithParam<AudioCase>
-    {
-    };
+class ModuleAudio : public ::testing::TestWithParam<AudioCase>
+{
+};
 
-    std::string caseName (const ::testing::TestParamInfo<AudioCase>& info)
-    {
-        std::string name = info.param.name;
-        for (auto& c : name)
-            if (c == '-')
-                c = '_';
-        return name;
-    }
+std::string caseName (const ::testing::TestParamInfo<AudioCase>& info)
+{
+    std::string name = info.param.name;
+    for (auto& c : name)
+        if (c == '-')
+            c = '_';
+    return name;
+}
 } // namespace
 
 TEST_P (ModuleAudio, RendersAtTheReportedLatency)

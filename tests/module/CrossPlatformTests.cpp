@@ -17,40 +17,39 @@ using namespace vorn::moduletest;
 
 namespace
 {
-    class CrossPlatform : public ::testing::Test
+class CrossPlatform : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-    protected:
-        void SetUp() override
-        {
-            if (paths().reference.empty())
-                GTEST_SKIP() << "no folder of the other platform's results given (--reference)";
-            ASSERT_TRUE (module.isLoaded()) << module.error();
-        }
-
-        vorn::modulehost::Module module { paths().module };
-    };
-
-    /** Audio equal to the other module's bit for bit, and not silent, so that equality means
-        something. */
-    void expectSameAudio (const std::vector<float>& output, const std::vector<float>& reference, const std::string& what)
-    {
-        ASSERT_FALSE (reference.empty()) << what << ": the other module's render";
-        ASSERT_EQ (output.size(), reference.size()) << what;
-
-        float largest = 0.0f, peak = 0.0f;
-        size_t inexact = 0;
-        for (size_t i = 0; i < output.size(); ++i)
-        {
-            largest = std::max (largest, std::abs (output[i] - reference[i]));
-            peak = std::max (peak, std::abs (reference[i]));
-            inexact += output[i] != reference[i] ? 1 : 0;
-        }
-        EXPECT_EQ (inexact, 0u) << what << ": samples that differ from the " << otherPlatform() << " module's (largest difference "
-                                << largest << ")";
-        EXPECT_GT (peak, 0.1f) << what << ": the reference is sound, not silence";
+        if (paths().reference.empty())
+            GTEST_SKIP() << "no folder of the other platform's results given (--reference)";
+        ASSERT_TRUE (module.isLoaded()) << module.error();
     }
 
-    std::string asText (const Bytes& bytes) { return std::string (bytes.begin(), bytes.end()); }
+    vorn::modulehost::Module module { paths().module };
+};
+
+/** Audio equal to the other module's bit for bit, and not silent, so that equality means
+    something. */
+void expectSameAudio (const std::vector<float>& output, const std::vector<float>& reference, const std::string& what)
+{
+    ASSERT_FALSE (reference.empty()) << what << ": the other module's render";
+    ASSERT_EQ (output.size(), reference.size()) << what;
+
+    float largest = 0.0f, peak = 0.0f;
+    size_t inexact = 0;
+    for (size_t i = 0; i < output.size(); ++i)
+    {
+        largest = std::max (largest, std::abs (output[i] - reference[i]));
+        peak = std::max (peak, std::abs (reference[i]));
+        inexact += output[i] != reference[i] ? 1 : 0;
+    }
+    EXPECT_EQ (inexact, 0u) << what << ": samples that differ from the " << otherPlatform() << " module's (largest difference " << largest << ")";
+    EXPECT_GT (peak, 0.1f) << what << ": the reference is sound, not silence";
+}
+
+std::string asText (const Bytes& bytes) { return std::string (bytes.begin(), bytes.end()); }
 } // namespace
 
 TEST_F (CrossPlatform, ParametersAreTheOtherModules)

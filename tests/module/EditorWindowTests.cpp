@@ -3,32 +3,32 @@
 
 #if defined(_WIN32)
 
- #include "module/ModuleTestSupport.h"
+#include "module/ModuleTestSupport.h"
 
- #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugview.h"
 
- #include <windows.h>
+#include <windows.h>
 
 using namespace Steinberg;
 using vorn::moduletest::paths;
 
 namespace
 {
-    /** Dispatches the window messages of this thread for a while, as a host's message loop does. */
-    void pumpMessages (DWORD milliseconds)
+/** Dispatches the window messages of this thread for a while, as a host's message loop does. */
+void pumpMessages (DWORD milliseconds)
+{
+    const auto end = GetTickCount() + milliseconds;
+    MSG message;
+    while (GetTickCount() < end)
     {
-        const auto end = GetTickCount() + milliseconds;
-        MSG message;
-        while (GetTickCount() < end)
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
         {
-            while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-            {
-                TranslateMessage (&message);
-                DispatchMessageW (&message);
-            }
-            Sleep (10);
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
         }
+        Sleep (10);
     }
+}
 } // namespace
 
 TEST (ModuleEditor, OpensInAHostWindowAtItsSizeAndClosesAgain)
@@ -53,8 +53,8 @@ TEST (ModuleEditor, OpensInAHostWindowAtItsSizeAndClosesAgain)
     windowClass.hInstance = GetModuleHandleW (nullptr);
     windowClass.lpszClassName = L"VornTestHostWindow";
     RegisterClassW (&windowClass);
-    HWND parent = CreateWindowExW (0, windowClass.lpszClassName, L"VORN Tevran Stereo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 400,
-                                   nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND parent = CreateWindowExW (0, windowClass.lpszClassName, L"VORN Tevran Stereo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 400, nullptr,
+                                   nullptr, windowClass.hInstance, nullptr);
     ASSERT_NE (parent, nullptr) << "the host's window";
 
     EXPECT_EQ (view->attached (parent, kPlatformTypeHWND), kResultOk);

@@ -22,14 +22,14 @@ using vorn::moduletest::paths;
 
 namespace
 {
-    /** The module of this test run, entered as this platform's hosts enter it. */
-    struct LoadedModule
-    {
-        LoadedModule() : module (paths().module), factory (module.getFactory()) {}
+/** The module of this test run, entered as this platform's hosts enter it. */
+struct LoadedModule
+{
+    LoadedModule() : module (paths().module), factory (module.getFactory()) {}
 
-        vorn::modulehost::Module module;
-        IPluginFactory* factory;
-    };
+    vorn::modulehost::Module module;
+    IPluginFactory* factory;
+};
 } // namespace
 
 TEST (Module, ExportsTheEntryPointsAndOnlyThem)
@@ -37,11 +37,11 @@ TEST (Module, ExportsTheEntryPointsAndOnlyThem)
     LoadedModule loaded;
     ASSERT_TRUE (loaded.module.isLoaded()) << loaded.module.error();
 
-   #if defined(_WIN32)
+#if defined(_WIN32)
     const char* entryPoints[] = { "InitDll", "ExitDll", "GetPluginFactory" };
-   #else
+#else
     const char* entryPoints[] = { "ModuleEntry", "ModuleExit", "GetPluginFactory" };
-   #endif
+#endif
     for (auto* name : entryPoints)
         EXPECT_TRUE (loaded.module.exports (name)) << name;
 
@@ -74,7 +74,11 @@ TEST (Module, TwoClassesWithTheirIdsNamesAndVersions)
     ASSERT_EQ (unknown->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), kResultOk);
     ASSERT_NE (factory2, nullptr);
 
-    struct Expected { const char* category; std::array<std::uint8_t, 16> cid; };
+    struct Expected
+    {
+        const char* category;
+        std::array<std::uint8_t, 16> cid;
+    };
     const Expected expected[] = {
         { kVstAudioEffectClass, classids::processorClass() },
         { kVstComponentControllerClass, classids::controllerClass() },
@@ -174,7 +178,12 @@ TEST (Module, BusesAndTheArrangementsItAccepts)
     EXPECT_EQ (bus.channelCount, 2);
 
     // Mono or stereo in, stereo out; nothing else.
-    struct Arrangement { Vst::SpeakerArrangement in, out; bool accepted; const char* what; };
+    struct Arrangement
+    {
+        Vst::SpeakerArrangement in, out;
+        bool accepted;
+        const char* what;
+    };
     const Arrangement arrangements[] = {
         { Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo, true, "stereo in, stereo out" },
         { Vst::SpeakerArr::kMono, Vst::SpeakerArr::kStereo, true, "mono in, stereo out" },
@@ -321,18 +330,23 @@ TEST (Module, DamagedWrapperTrailersAreRefusedOrIgnored)
     load (withTrailer (bypassOff.size(), bypassOff));
     EXPECT_EQ (savedBypass(), '\x03');
 
-    struct Damaged { const char* what; std::string privateData; };
+    struct Damaged
+    {
+        const char* what;
+        std::string privateData;
+    };
     const Damaged damaged[] = {
         { "bypass on beside another property", privateTree ("\x01\x02" + bypassProperty ('\x02') + "Other" + '\0' + "\x01\x01\x02") },
         { "two thousand million properties", privateTree ("\x04\xff\xff\xff\x7f" + bypassProperty ('\x02')) },
-        { "two thousand million children", privateTree ("\x01\x01" + bypassProperty ('\x02')).replace (bypassOn.size() - 1, 1, "\x04\xff\xff\xff\x7f") },
+        { "two thousand million children",
+          privateTree ("\x01\x01" + bypassProperty ('\x02')).replace (bypassOn.size() - 1, 1, "\x04\xff\xff\xff\x7f") },
     };
 
     for (const auto& d : damaged)
     {
         load (withTrailer (d.privateData.size(), d.privateData));
         EXPECT_EQ (savedBypass(), '\x03') << d.what;
-        EXPECT_NE (stateOf(), fresh) << d.what;   // the plug-in's own state before the trailer loads
+        EXPECT_NE (stateOf(), fresh) << d.what; // the plug-in's own state before the trailer loads
     }
 
     std::ifstream foundToo (VORN_TEST_SOURCE_DIR "/fuzz/module-corpus/private-data-with-huge-counts.state", std::ios::binary);

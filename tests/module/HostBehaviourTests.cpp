@@ -20,151 +20,151 @@ using vorn::modulehost::ParameterChanges;
 
 namespace
 {
-    /** One instance of the module this run tests, with the processing steps a host takes. */
-    struct Host
+/** One instance of the module this run tests, with the processing steps a host takes. */
+struct Host
+{
+    vorn::modulehost::Module module { paths().module };
+    Instance instance { module };
+
+    bool arrange (int inputChannels) { return instance.arrange (inputChannels); }
+    bool start (double rate, int maxBlock) { return instance.start (rate, maxBlock, Vst::kRealtime); }
+    void stop() { instance.stop(); }
+
+    /** One process call on `count` samples of stereo input from `input` (left, then right,
+        each `stride` samples long) at `offset`, into `output` likewise. */
+    tresult process (const std::vector<float>& input, std::vector<float>& output, int stride, int offset, int count,
+                     ParameterChanges* changes = nullptr, uint64 inputSilence = 0, uint64* outputSilence = nullptr)
     {
-        vorn::modulehost::Module module { paths().module };
-        Instance instance { module };
-
-        bool arrange (int inputChannels) { return instance.arrange (inputChannels); }
-        bool start (double rate, int maxBlock) { return instance.start (rate, maxBlock, Vst::kRealtime); }
-        void stop() { instance.stop(); }
-
-        /** One process call on `count` samples of stereo input from `input` (left, then right,
-            each `stride` samples long) at `offset`, into `output` likewise. */
-        tresult process (const std::vector<float>& input, std::vector<float>& output, int stride, int offset, int count,
-                         ParameterChanges* changes = nullptr, uint64 inputSilence = 0, uint64* outputSilence = nullptr)
-        {
-            float* in[2] = { const_cast<float*> (input.data()) + offset, const_cast<float*> (input.data()) + stride + offset };
-            float* out[2] = { output.data() + offset, output.data() + stride + offset };
-            return instance.process (in, 2, out, count, changes, Vst::kRealtime, inputSilence, outputSilence);
-        }
-
-        /** Renders the whole input in blocks of the sizes given, over and over. */
-        std::vector<float> render (const std::vector<float>& input, int stride, const std::vector<int>& blockSizes)
-        {
-            std::vector<float> output (input.size(), 0.0f);
-            size_t next = 0;
-            for (int offset = 0; offset < stride;)
-            {
-                const int count = std::min (blockSizes[next++ % blockSizes.size()], stride - offset);
-                if (process (input, output, stride, offset, count) != kResultOk)
-                    return {};
-                offset += count;
-            }
-            return output;
-        }
-
-        Vst::ParamID idOf (const char* title)
-        {
-            for (int32 i = 0; i < instance.controller->getParameterCount(); ++i)
-            {
-                Vst::ParameterInfo info {};
-                if (instance.controller->getParameterInfo (i, info) == kResultOk && vorn::modulehost::toUtf8 (info.title) == title)
-                    return info.id;
-            }
-            ADD_FAILURE() << "no parameter titled " << title;
-            return 0;
-        }
-    };
-
-    constexpr int length = 9600;
-
-    std::vector<float> noise (float scale = 0.5f)
-    {
-        std::vector<float> samples (2 * length);
-        std::uint32_t x = 11;
-        for (auto& s : samples)
-        {
-            x = x * 1664525u + 1013904223u;
-            s = scale * (float) ((std::int32_t) (x >> 8) - (1 << 23)) / (float) (1 << 24);
-        }
-        return samples;
+        float* in[2] = { const_cast<float*> (input.data()) + offset, const_cast<float*> (input.data()) + stride + offset };
+        float* out[2] = { output.data() + offset, output.data() + stride + offset };
+        return instance.process (in, 2, out, count, changes, Vst::kRealtime, inputSilence, outputSilence);
     }
 
-    /** The render of a fresh instance, started at this rate and maximum block size. */
-    std::vector<float> freshRender (const std::vector<float>& input, double rate, int maxBlock, const std::vector<int>& blockSizes)
+    /** Renders the whole input in blocks of the sizes given, over and over. */
+    std::vector<float> render (const std::vector<float>& input, int stride, const std::vector<int>& blockSizes)
     {
-        Host host;
-        EXPECT_TRUE (host.instance.isValid() && host.arrange (2) && host.start (rate, maxBlock));
-        auto output = host.render (input, length, blockSizes);
-        host.stop();
+        std::vector<float> output (input.size(), 0.0f);
+        size_t next = 0;
+        for (int offset = 0; offset < stride;)
+        {
+            const int count = std::min (blockSizes[next++ % blockSizes.size()], stride - offset);
+            if (process (input, output, stride, offset, count) != kResultOk)
+                return {};
+            offset += count;
+        }
         return output;
     }
 
-    size_t samplesThatDiffer (const std::vector<float>& a, const std::vector<float>& b)
+    Vst::ParamID idOf (const char* title)
     {
-        if (a.size() != b.size())
-            return std::max (a.size(), b.size());
-        size_t count = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            count += a[i] != b[i] ? 1 : 0;
-        return count;
+        for (int32 i = 0; i < instance.controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (instance.controller->getParameterInfo (i, info) == kResultOk && vorn::modulehost::toUtf8 (info.title) == title)
+                return info.id;
+        }
+        ADD_FAILURE() << "no parameter titled " << title;
+        return 0;
+    }
+};
+
+constexpr int length = 9600;
+
+std::vector<float> noise (float scale = 0.5f)
+{
+    std::vector<float> samples (2 * length);
+    std::uint32_t x = 11;
+    for (auto& s : samples)
+    {
+        x = x * 1664525u + 1013904223u;
+        s = scale * (float) ((std::int32_t) (x >> 8) - (1 << 23)) / (float) (1 << 24);
+    }
+    return samples;
+}
+
+/** The render of a fresh instance, started at this rate and maximum block size. */
+std::vector<float> freshRender (const std::vector<float>& input, double rate, int maxBlock, const std::vector<int>& blockSizes)
+{
+    Host host;
+    EXPECT_TRUE (host.instance.isValid() && host.arrange (2) && host.start (rate, maxBlock));
+    auto output = host.render (input, length, blockSizes);
+    host.stop();
+    return output;
+}
+
+size_t samplesThatDiffer (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return std::max (a.size(), b.size());
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        count += a[i] != b[i] ? 1 : 0;
+    return count;
+}
+
+/** A host's stream that hands out a few bytes a read, as some hosts' file streams do. */
+class TrickleStream final : public IBStream
+{
+public:
+    explicit TrickleStream (Bytes contents = {}) : data (std::move (contents)) {}
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto count = std::min<int64> ({ (int64) numBytes, (int64) 3, (int64) data.size() - position });
+        if (count > 0)
+            std::memcpy (buffer, data.data() + position, (size_t) count);
+        position += std::max<int64> (count, 0);
+        if (numBytesRead != nullptr)
+            *numBytesRead = (int32) std::max<int64> (count, 0);
+        return kResultOk;
     }
 
-    /** A host's stream that hands out a few bytes a read, as some hosts' file streams do. */
-    class TrickleStream final : public IBStream
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
-    public:
-        explicit TrickleStream (Bytes contents = {}) : data (std::move (contents)) {}
+        const auto count = numBytes;
+        if ((size_t) position + (size_t) count > data.size())
+            data.resize ((size_t) position + (size_t) count);
+        std::memcpy (data.data() + position, buffer, (size_t) count);
+        position += count;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = count;
+        return kResultOk;
+    }
 
-        tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) data.size();
+        if (base + pos < 0)
+            return kInvalidArgument;
+        position = base + pos;
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IBStream::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
         {
-            const auto count = std::min<int64> ({ (int64) numBytes, (int64) 3, (int64) data.size() - position });
-            if (count > 0)
-                std::memcpy (buffer, data.data() + position, (size_t) count);
-            position += std::max<int64> (count, 0);
-            if (numBytesRead != nullptr)
-                *numBytesRead = (int32) std::max<int64> (count, 0);
+            *object = this;
             return kResultOk;
         }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
 
-        tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
-        {
-            const auto count = numBytes;
-            if ((size_t) position + (size_t) count > data.size())
-                data.resize ((size_t) position + (size_t) count);
-            std::memcpy (data.data() + position, buffer, (size_t) count);
-            position += count;
-            if (numBytesWritten != nullptr)
-                *numBytesWritten = count;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-        {
-            const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) data.size();
-            if (base + pos < 0)
-                return kInvalidArgument;
-            position = base + pos;
-            if (result != nullptr)
-                *result = position;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API tell (int64* pos) override
-        {
-            if (pos != nullptr)
-                *pos = position;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-        {
-            if (FUnknownPrivate::iidEqual (iid, IBStream::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-            {
-                *object = this;
-                return kResultOk;
-            }
-            *object = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-        Bytes data;
-        int64 position = 0;
-    };
+    Bytes data;
+    int64 position = 0;
+};
 } // namespace
 
 /** Arrangements the plug-in cannot take are refused; as VST3 asks of a plug-in, it then holds the
@@ -187,8 +187,10 @@ TEST (ModuleHosting, ArrangementsRefusedAndBusesSwitchedOnAndOff)
     EXPECT_EQ (channels (Vst::kInput), 1);
 
     const Vst::SpeakerArrangement refused[][2] = {
-        { Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono }, { Vst::SpeakerArr::k30Cine, Vst::SpeakerArr::kStereo },
-        { Vst::SpeakerArr::kStereo, Vst::SpeakerArr::k51 }, { Vst::SpeakerArr::kEmpty, Vst::SpeakerArr::kStereo },
+        { Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono },
+        { Vst::SpeakerArr::k30Cine, Vst::SpeakerArr::kStereo },
+        { Vst::SpeakerArr::kStereo, Vst::SpeakerArr::k51 },
+        { Vst::SpeakerArr::kEmpty, Vst::SpeakerArr::kStereo },
     };
     for (auto arrangement : refused)
     {
@@ -230,7 +232,11 @@ TEST (ModuleHosting, ProcessingSetUpAgainAtOtherRatesAndBlockSizesStartsAfresh)
     ASSERT_TRUE (host.instance.isValid() && host.arrange (2)) << host.module.error();
     const auto input = noise();
 
-    struct Setup { double rate; int maxBlock; };
+    struct Setup
+    {
+        double rate;
+        int maxBlock;
+    };
     for (auto setup : { Setup { 44100.0, 512 }, Setup { 96000.0, 64 }, Setup { 192000.0, 2048 }, Setup { 48000.0, 1 }, Setup { 44100.0, 512 } })
     {
         ASSERT_TRUE (host.start (setup.rate, setup.maxBlock)) << setup.rate << " Hz, " << setup.maxBlock;
@@ -285,7 +291,8 @@ TEST (ModuleHosting, SilenceFlagsAndChangesInsideABlock)
         for (int channel = 0; channel < 2; ++channel)
         {
             const bool flagged = (outputSilence & (1ull << channel)) != 0;
-            const bool silent = std::all_of (output.begin() + channel * 512, output.begin() + (channel + 1) * 512, [] (float s) { return s == 0.0f; });
+            const bool silent =
+                std::all_of (output.begin() + channel * 512, output.begin() + (channel + 1) * 512, [] (float s) { return s == 0.0f; });
             EXPECT_TRUE (silent) << "silence in, silence out (channel " << channel << ")";
             EXPECT_TRUE (! flagged || silent) << "channel " << channel << " is flagged silent but is not";
         }
@@ -340,7 +347,8 @@ TEST (ModuleHosting, TheHostsBypassSwitchesWithoutAGapAndIsKeptInTheState)
     const auto processed = freshRender (input, 48000.0, 512, { 512 });
     ASSERT_TRUE (host.arrange (2) && host.start (48000.0, 512));
     std::vector<float> output (input.size());
-    const bool bypassedBlocks[] = { false, true, true, false, true, false, false, true, false, false, true, true, false, false, true, false, false, true, false };
+    const bool bypassedBlocks[] = { false, true, true,  false, true, false, false, true, false, false,
+                                    true,  true, false, false, true, false, false, true, false };
     for (int block = 0; block * 512 < length; ++block)
     {
         const bool bypassed = bypassedBlocks[block % std::size (bypassedBlocks)];
@@ -470,7 +478,11 @@ TEST (ModuleHosting, StatesThroughAwkwardStreamsAndDamagedStates)
     std::uint32_t x = 5;
     for (auto& b : random)
         b = (char) ((x = x * 1103515245u + 12345u) >> 16);
-    struct Damaged { const char* what; Bytes bytes; };
+    struct Damaged
+    {
+        const char* what;
+        Bytes bytes;
+    };
     const Damaged damaged[] = {
         { "empty", {} },
         { "the header alone", Bytes (saved.begin(), saved.begin() + 8) },

@@ -46,12 +46,9 @@ const std::vector<AudioCase>& audioCases()
 
     // The tuned case is loud enough to drive the headroom limiter.
     static const std::vector<AudioCase> cases = {
-        { "245f-defaults", 2, 48000.0, 512, nullptr, false, 1.0f },
-        { "245f-tuned-loud", 2, 44100.0, 256, tunedXml, false, 2.0f },
-        { "245f-mono-input", 1, 96000.0, 480, nullptr, false, 1.0f },
-        { "legacy", 2, 48000.0, 512, legacyXml, false, 1.0f },
-        { "legacy-mono-input", 1, 48000.0, 128, legacyXml, false, 1.0f },
-        { "bypassed", 2, 48000.0, 512, nullptr, true, 1.0f },
+        { "245f-defaults", 2, 48000.0, 512, nullptr, false, 1.0f },       { "245f-tuned-loud", 2, 44100.0, 256, tunedXml, false, 2.0f },
+        { "245f-mono-input", 1, 96000.0, 480, nullptr, false, 1.0f },     { "legacy", 2, 48000.0, 512, legacyXml, false, 1.0f },
+        { "legacy-mono-input", 1, 48000.0, 128, legacyXml, false, 1.0f }, { "bypassed", 2, 48000.0, 512, nullptr, true, 1.0f },
     };
     return cases;
 }
@@ -81,8 +78,8 @@ Rendered renderCase (modulehost::Module& module, const AudioCase& audioCase, con
     if (! instance.isValid() || (state != nullptr && ! instance.setState (*state)))
         return result;
 
-    result.output = instance.render ({ audioCase.channels, audioCase.rate, audioCase.blockSize, audioCase.bypassed },
-                                     inputFor (audioCase), result.latency);
+    result.output =
+        instance.render ({ audioCase.channels, audioCase.rate, audioCase.blockSize, audioCase.bypassed }, inputFor (audioCase), result.latency);
     result.savedState = instance.getState();
     return result;
 }
@@ -101,7 +98,8 @@ Settings settingsOf (const Bytes& saved)
     const auto headerSize = state::storedBlockHeaderSize;
     const std::string xml (saved.data() + headerSize, found.size - headerSize - 1);
     std::smatch match;
-    if (std::regex_search (xml, match, std::regex (std::string ("<") + state::treeType + "[^>]* " + state::circuitRevisionProperty + "=\"([0-9]+)\"")))
+    if (std::regex_search (xml, match,
+                           std::regex (std::string ("<") + state::treeType + "[^>]* " + state::circuitRevisionProperty + "=\"([0-9]+)\"")))
         settings.circuitRevision = std::stoi (match[1]);
 
     const std::regex parameter (std::string ("<") + state::parameterTag + " " + state::parameterIdProperty + "=\"([^\"]*)\" "
@@ -111,10 +109,7 @@ Settings settingsOf (const Bytes& saved)
     return settings;
 }
 
-bool sameSetting (double a, double b)
-{
-    return a == b || std::abs (a - b) <= 2.0 * FLT_EPSILON * std::max (std::abs (a), std::abs (b));
-}
+bool sameSetting (double a, double b) { return a == b || std::abs (a - b) <= 2.0 * FLT_EPSILON * std::max (std::abs (a), std::abs (b)); }
 
 //==================================================================================================
 std::string parameterListing (modulehost::Instance& instance)
@@ -188,10 +183,7 @@ Bytes readBytes (const std::string& path)
     return bytes;
 }
 
-bool writeBytes (const std::string& path, const Bytes& bytes)
-{
-    return modulehost::writeFile (path, bytes.data(), bytes.size());
-}
+bool writeBytes (const std::string& path, const Bytes& bytes) { return modulehost::writeFile (path, bytes.data(), bytes.size()); }
 
 std::vector<float> readFloats (const std::string& path)
 {
@@ -244,11 +236,14 @@ int writeReference (const std::string& folder)
     bool written = true;
     {
         modulehost::Instance fresh (module);
-        written = fresh.isValid() && writeBytes (referenceFile ("parameters", thisPlatform, "txt"), [&] {
-                      const auto listing = parameterListing (fresh);
-                      return Bytes (listing.begin(), listing.end());
-                  }())
-               && writeBytes (referenceFile ("default", thisPlatform, "state"), fresh.getState());
+        written = fresh.isValid()
+                  && writeBytes (referenceFile ("parameters", thisPlatform, "txt"),
+                                 [&]
+                                 {
+                                     const auto listing = parameterListing (fresh);
+                                     return Bytes (listing.begin(), listing.end());
+                                 }())
+                  && writeBytes (referenceFile ("default", thisPlatform, "state"), fresh.getState());
     }
 
     for (const auto& audioCase : audioCases())
@@ -256,7 +251,7 @@ int writeReference (const std::string& folder)
         const auto state = audioCase.stateXml != nullptr ? storedBlock (audioCase.stateXml) : Bytes();
         const auto rendered = renderCase (module, audioCase, audioCase.stateXml != nullptr ? &state : nullptr);
         written = written && ! rendered.output.empty() && writeFloats (referenceFile (audioCase.name, thisPlatform, "out"), rendered.output)
-               && writeBytes (referenceFile (audioCase.name, thisPlatform, "state"), rendered.savedState);
+                  && writeBytes (referenceFile (audioCase.name, thisPlatform, "state"), rendered.savedState);
     }
 
     if (! paths().presets.empty())

@@ -24,10 +24,10 @@ using modulehost::Bytes;
 /** Where the tests find what they load, set from the test program's command line (main.cpp). */
 struct Paths
 {
-    std::string module;      // the module file, inside its bundle
-    std::string presets;     // a folder of factory presets (.vstpreset), or empty
-    std::string reference;   // the folder of the two platforms' results, or empty
-    std::string other;       // the platform whose results the cross-platform tests compare with
+    std::string module;    // the module file, inside its bundle
+    std::string presets;   // a folder of factory presets (.vstpreset), or empty
+    std::string reference; // the folder of the two platforms' results, or empty
+    std::string other;     // the platform whose results the cross-platform tests compare with
 };
 
 Paths& paths();
@@ -65,7 +65,7 @@ struct AudioCase
     int channels;
     double rate;
     int blockSize;
-    const char* stateXml;   // the state a host restores first, or none
+    const char* stateXml; // the state a host restores first, or none
     bool bypassed;
     float scale;
 };
@@ -91,9 +91,9 @@ Bytes storedBlock (const std::string& xml);
 
 struct Rendered
 {
-    std::vector<float> output;   // left, then right
+    std::vector<float> output; // left, then right
     int latency = -1;
-    Bytes savedState;            // what the instance saves after the render
+    Bytes savedState; // what the instance saves after the render
 };
 
 /** A fresh instance restores the state (when there is one), renders the case's input and saves
@@ -107,7 +107,7 @@ struct Settings
 {
     int circuitRevision = 0;
     std::map<std::string, double> values;
-    std::string refusal;   // why the state could not be read (then nothing else is set)
+    std::string refusal; // why the state could not be read (then nothing else is set)
 };
 
 /** The settings in a saved state (a component state: the stored block and the wrapper's trailer,

@@ -30,10 +30,10 @@ int main (int argc, char** argv)
     {
         const std::string option = argv[i];
         std::string* value = option == "--module"            ? &paths.module
-                           : option == "--presets"           ? &paths.presets
-                           : option == "--reference"         ? &paths.reference
-                           : option == "--other"             ? &paths.other
-                           : option == "--write-reference"   ? &referenceToWrite
+                             : option == "--presets"         ? &paths.presets
+                             : option == "--reference"       ? &paths.reference
+                             : option == "--other"           ? &paths.other
+                             : option == "--write-reference" ? &referenceToWrite
                                                              : nullptr;
         if (value == nullptr || i + 1 == argc)
         {

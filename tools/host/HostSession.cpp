@@ -57,7 +57,7 @@ std::unique_ptr<HostSession> HostSession::load (const juce::File& module, juce::
 
 std::unique_ptr<HostSession> HostSession::loadLv2 (const juce::File& bundle, const juce::String& uri, juce::String& error)
 {
-   #if JUCE_PLUGINHOST_LV2
+#if JUCE_PLUGINHOST_LV2
     std::unique_ptr<HostSession> session (new HostSession());
     session->format = std::make_unique<juce::LV2PluginFormat>();
     session->isLv2 = true;
@@ -70,11 +70,11 @@ std::unique_ptr<HostSession> HostSession::loadLv2 (const juce::File& bundle, con
         return nullptr;
 
     return session;
-   #else
+#else
     juce::ignoreUnused (bundle, uri);
     error = "this build hosts no LV2 plug-ins";
     return nullptr;
-   #endif
+#endif
 }
 
 bool HostSession::createFirstInstance (const juce::String& fileOrIdentifier, const juce::String& noneFound, juce::String& error)
@@ -139,10 +139,7 @@ void HostSession::prepare (double sampleRate, int blockSize)
     runMessageLoop (50);
 }
 
-void HostSession::runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+void HostSession::runMessageLoop (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 juce::String HostSession::hostParameterId (const juce::String& id)
 {
@@ -190,7 +187,8 @@ juce::MemoryBlock HostSession::componentState()
     // stored block, in JUCE's base64, as the value of its state key (StateFormat.h).
     if (isLv2)
     {
-        const auto value = hostState.toString().fromFirstOccurrenceOf (lv2StateProperty(), false, false)
+        const auto value = hostState.toString()
+                               .fromFirstOccurrenceOf (lv2StateProperty(), false, false)
                                .fromFirstOccurrenceOf ("\"", false, false)
                                .upToFirstOccurrenceOf ("\"", false, false);
         juce::MemoryBlock state;

@@ -77,8 +77,7 @@ public:
 
     /** Processes the input (one or two channels) through the plug-in in blocks of the prepared
         size and gives the stereo output, as long as the input. */
-    juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input,
-                                      std::function<void (double progress)> onProgress = {});
+    juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input, std::function<void (double progress)> onProgress = {});
 
 private:
     HostSession() = default;

@@ -8,9 +8,9 @@
 #include <fstream>
 
 #if defined(_WIN32)
- #include <windows.h>
+#include <windows.h>
 #else
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 using namespace Steinberg;
@@ -32,7 +32,7 @@ namespace
 //==================================================================================================
 Module::Module (const std::string& path)
 {
-   #if defined(_WIN32)
+#if defined(_WIN32)
     handle = (void*) LoadLibraryA (path.c_str());
     if (handle == nullptr)
     {
@@ -41,7 +41,7 @@ Module::Module (const std::string& path)
     }
     if (auto initDll = reinterpret_cast<bool (*)()> (symbol ("InitDll")))
         entered = initDll();
-   #else
+#else
     handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
     {
@@ -50,11 +50,11 @@ Module::Module (const std::string& path)
     }
     if (auto moduleEntry = reinterpret_cast<bool (*) (void*)> (symbol ("ModuleEntry")))
         entered = moduleEntry (handle);
-   #endif
+#endif
 
     if (! entered)
         loadError = "the module's entry function failed or is missing";
-    else if (auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (symbol ("GetPluginFactory")))
+    else if (auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (symbol ("GetPluginFactory")))
         factory = getFactory();
 
     if (entered && factory == nullptr)
@@ -81,30 +81,27 @@ Module::~Module()
     if (handle == nullptr)
         return;
 
-   #if defined(_WIN32)
+#if defined(_WIN32)
     if (auto exitDll = reinterpret_cast<bool (*)()> (symbol ("ExitDll")))
         exitDll();
     FreeLibrary ((HMODULE) handle);
-   #else
+#else
     if (auto moduleExit = reinterpret_cast<bool (*)()> (symbol ("ModuleExit")))
         moduleExit();
     dlclose (handle);
-   #endif
+#endif
 }
 
 void* Module::symbol (const char* name) const
 {
-   #if defined(_WIN32)
+#if defined(_WIN32)
     return handle != nullptr ? reinterpret_cast<void*> (GetProcAddress ((HMODULE) handle, name)) : nullptr;
-   #else
+#else
     return handle != nullptr ? dlsym (handle, name) : nullptr;
-   #endif
+#endif
 }
 
-bool Module::exports (const char* name) const
-{
-    return symbol (name) != nullptr;
-}
+bool Module::exports (const char* name) const { return symbol (name) != nullptr; }
 
 //==================================================================================================
 Instance::Instance (Module& module)
@@ -209,10 +206,8 @@ bool Instance::start (double sampleRate, int maxBlockSize, int32 processMode)
 {
     Vst::ProcessSetup setup { processMode, Vst::kSample32, maxBlockSize, sampleRate };
     return component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
-        && component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk
-        && processor->setupProcessing (setup) == kResultOk
-        && component->setActive (true) == kResultOk
-        && processor->setProcessing (true) == kResultOk;
+           && component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk && processor->setupProcessing (setup) == kResultOk
+           && component->setActive (true) == kResultOk && processor->setProcessing (true) == kResultOk;
 }
 
 void Instance::stop()
@@ -221,8 +216,8 @@ void Instance::stop()
     component->setActive (false);
 }
 
-tresult Instance::process (float** inputs, int inputChannels, float** outputs, int count, Vst::IParameterChanges* changes,
-                           int32 processMode, uint64 inputSilence, uint64* outputSilence)
+tresult Instance::process (float** inputs, int inputChannels, float** outputs, int count, Vst::IParameterChanges* changes, int32 processMode,
+                           uint64 inputSilence, uint64* outputSilence)
 {
     Vst::AudioBusBuffers inputBus {}, outputBus {};
     inputBus.numChannels = inputChannels;

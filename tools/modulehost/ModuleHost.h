@@ -47,7 +47,8 @@ public:
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
     {
-        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IParamValueQueue::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
+        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IParamValueQueue::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
         {
             *object = this;
             return Steinberg::kResultOk;
@@ -84,7 +85,8 @@ public:
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
     {
-        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IParameterChanges::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
+        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IParameterChanges::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
         {
             *object = this;
             return Steinberg::kResultOk;
@@ -112,7 +114,7 @@ public:
     {
         bool (*entry) (void*);
         bool (*exit)();
-        Steinberg::IPluginFactory* (PLUGIN_API* getFactory)();
+        Steinberg::IPluginFactory*(PLUGIN_API* getFactory)();
     };
 
     explicit Module (const EntryPoints& linkedIn);
@@ -183,9 +185,8 @@ public:
     /** One process call on 32-bit audio, as a host makes it: `count` samples from the input
         channels into the two output channels, with the changes given (or none). The input bus
         carries the silence flags given; the output bus's come back in outputSilence. */
-    Steinberg::tresult process (float** inputs, int inputChannels, float** outputs, int count,
-                                Steinberg::Vst::IParameterChanges* changes, Steinberg::int32 processMode,
-                                Steinberg::uint64 inputSilence = 0, Steinberg::uint64* outputSilence = nullptr);
+    Steinberg::tresult process (float** inputs, int inputChannels, float** outputs, int count, Steinberg::Vst::IParameterChanges* changes,
+                                Steinberg::int32 processMode, Steinberg::uint64 inputSilence = 0, Steinberg::uint64* outputSilence = nullptr);
 
     /** Arranges the buses, activates the component and processes the input (channels one after
         the other, inputChannels of them) in blocks of blockSize. Gives the two output channels

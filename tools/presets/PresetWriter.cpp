@@ -81,8 +81,8 @@ namespace
 
         const int revision = xml->getIntAttribute (state::circuitRevisionProperty, state::revisionOfAStateWithoutOne);
         if (revision != revisionOf (preset.circuit))
-            throw Failure { "factory preset '" + name.toStdString() + "': the plug-in saved circuit revision " + std::to_string (revision)
-                            + ", not " + std::to_string (revisionOf (preset.circuit)) + " (the " + fullNameOf (preset.circuit) + ")" };
+            throw Failure { "factory preset '" + name.toStdString() + "': the plug-in saved circuit revision " + std::to_string (revision) + ", not "
+                            + std::to_string (revisionOf (preset.circuit)) + " (the " + fullNameOf (preset.circuit) + ")" };
 
         for (const auto& info : parameterTable)
         {
@@ -107,10 +107,7 @@ namespace
         return slug.trimCharactersAtStart ("-").trimCharactersAtEnd ("-");
     }
 
-    juce::String turtleString (const juce::String& text)
-    {
-        return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
-    }
+    juce::String turtleString (const juce::String& text) { return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\""; }
 
     struct PlugInIdentity
     {
@@ -178,17 +175,14 @@ namespace
         IBStream* stream = Vst::FileStream::open (file.getFullPathName().toRawUTF8(), "wb");
         if (stream == nullptr)
             throw Failure { "cannot write " + file.getFullPathName().toStdString() };
-        const bool saved = Vst::PresetFile::savePreset (stream, identity.componentClass, instance.component, instance.controller,
-                                                         meta.c_str(), (int32) meta.size());
+        const bool saved =
+            Vst::PresetFile::savePreset (stream, identity.componentClass, instance.component, instance.controller, meta.c_str(), (int32) meta.size());
         stream->release();
         if (! saved)
             throw Failure { "factory preset '" + std::string (preset.name) + "': the SDK's PresetFile could not save it" };
     }
 
-    juce::String lv2PresetUri (const juce::String& pluginUri, const juce::String& slug)
-    {
-        return pluginUri + ":preset:" + slug;
-    }
+    juce::String lv2PresetUri (const juce::String& pluginUri, const juce::String& slug) { return pluginUri + ":preset:" + slug; }
 
     const char* turtlePrefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                                  "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -227,7 +221,8 @@ namespace
         {
             if (const auto error = presetTableError (preset); ! error.empty())
                 throw Failure { error };
-            if (! names.insert (preset.name).second || ! fileNames.insert (juce::String (presetFileName (preset.name)).toLowerCase().toStdString()).second
+            if (! names.insert (preset.name).second
+                || ! fileNames.insert (juce::String (presetFileName (preset.name)).toLowerCase().toStdString()).second
                 || ! slugs.insert (slugOf (preset.name).toStdString()).second)
                 throw Failure { "factory preset '" + std::string (preset.name) + "': another preset has the same name or file name" };
         }
@@ -251,7 +246,8 @@ namespace
                 throw Failure { "the module gave no instance" };
 
             const auto table = stateOfTable (preset);
-            const modulehost::Bytes restored (static_cast<const char*> (table.getData()), static_cast<const char*> (table.getData()) + table.getSize());
+            const modulehost::Bytes restored (static_cast<const char*> (table.getData()),
+                                              static_cast<const char*> (table.getData()) + table.getSize());
             if (! instance.setState (restored))
                 throw Failure { "factory preset '" + std::string (preset.name) + "': the plug-in refused its state" };
 
@@ -269,8 +265,7 @@ namespace
                      << "\trdfs:label " << turtleString (juce::String::fromUTF8 (preset.name)) << " ;\n"
                      << "\trdfs:seeAlso <presets/" << slug << ".ttl> .\n";
 
-            std::cout << "  " << fileName << " (" << fullNameOf (preset.circuit)
-                      << "), presets/" << slug << ".ttl\n";
+            std::cout << "  " << fileName << " (" << fullNameOf (preset.circuit) << "), presets/" << slug << ".ttl\n";
         }
         writeText (lv2Folder.getChildFile ("manifest.ttl"), manifest);
     }

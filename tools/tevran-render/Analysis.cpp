@@ -5,10 +5,7 @@
 namespace vorn::render
 {
 
-double decibels (double linear)
-{
-    return linear > 1.0e-12 ? 20.0 * std::log10 (linear) : -240.0;
-}
+double decibels (double linear) { return linear > 1.0e-12 ? 20.0 * std::log10 (linear) : -240.0; }
 
 NonFiniteSamples findNonFinite (const juce::AudioBuffer<float>& audio)
 {
@@ -71,8 +68,8 @@ Report analyse (const juce::AudioBuffer<float>& output, const std::vector<float>
     return report;
 }
 
-FrequencyResponse measureResponse (const std::vector<float>& leftIr, const std::vector<float>& rightIr,
-                                   double sampleRate, double inputAmplitude, int pointsPerOctave)
+FrequencyResponse measureResponse (const std::vector<float>& leftIr, const std::vector<float>& rightIr, double sampleRate, double inputAmplitude,
+                                   int pointsPerOctave)
 {
     using Complex = std::complex<double>;
     FrequencyResponse response;
@@ -92,7 +89,7 @@ FrequencyResponse measureResponse (const std::vector<float>& leftIr, const std::
             r += (double) rightIr[i] * rotation;
             rotation *= step;
             if ((i & 1023) == 1023)
-                rotation /= std::abs (rotation);   // keep the phasor on the unit circle
+                rotation /= std::abs (rotation); // keep the phasor on the unit circle
         }
 
         response.hz.push_back (hz);

@@ -10,11 +10,11 @@ namespace vorn::render
 /** What a mixing engineer reads off a render. */
 struct Report
 {
-    float peak[2] {};          // linear
-    float rms[2] {};           // linear
-    double correlation = 0.0;  // of left and right, -1 to 1
-    double monoDeviation = 0.0;       // largest |(L + R) / 2 - reference mid|
-    double referenceMidRms = 0.0;     // RMS of that reference mid
+    float peak[2] {};             // linear
+    float rms[2] {};              // linear
+    double correlation = 0.0;     // of left and right, -1 to 1
+    double monoDeviation = 0.0;   // largest |(L + R) / 2 - reference mid|
+    double referenceMidRms = 0.0; // RMS of that reference mid
 };
 
 /** Samples that are not numbers (NaN, +Inf, -Inf) in a buffer: how many, and where the first
@@ -43,7 +43,7 @@ struct FrequencyResponse
     std::vector<double> hz, leftDb, rightDb, phaseDifferenceDegrees;
 };
 
-FrequencyResponse measureResponse (const std::vector<float>& leftImpulseResponse, const std::vector<float>& rightImpulseResponse,
-                                   double sampleRate, double inputAmplitude, int pointsPerOctave = 48);
+FrequencyResponse measureResponse (const std::vector<float>& leftImpulseResponse, const std::vector<float>& rightImpulseResponse, double sampleRate,
+                                   double inputAmplitude, int pointsPerOctave = 48);
 
 } // namespace vorn::render

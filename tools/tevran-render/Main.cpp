@@ -18,14 +18,20 @@
 #include <stdexcept>
 
 #ifndef VORN_DEFAULT_PLUGIN
- #define VORN_DEFAULT_PLUGIN ""
+#define VORN_DEFAULT_PLUGIN ""
 #endif
 
 namespace vorn::render
 {
 namespace
 {
-    enum ExitCode { ok = 0, failure = 1, usageError = 2, nonFiniteAudio = 3 };
+    enum ExitCode
+    {
+        ok = 0,
+        failure = 1,
+        usageError = 2,
+        nonFiniteAudio = 3
+    };
 
     struct Options
     {
@@ -57,9 +63,11 @@ Without an input it renders a built-in demo: a drum-like pulse pattern and a ton
                           this build produced)
   --set ID=VALUE          set a parameter in its own units; repeat for more, e.g.
                           --set low=3 --set headroom=off  (switches take on/off)
-                          IDs: )") + ids.joinIntoString (" ") + R"(
+                          IDs: )")
+               + ids.joinIntoString (" ") + R"(
   --load-state FILE       restore a saved state first (the legacy circuit runs from a state
-                          of circuit revision )" + juce::String (revisionOf (Circuit::legacyNetwork)) + R"()
+                          of circuit revision )"
+               + juce::String (revisionOf (Circuit::legacyNetwork)) + R"()
   --preset PRESET         load a preset first, as a host does: a .vstpreset file, or with an
                           LV2 bundle the name of one of its presets (--set still applies after)
   --save-state FILE       save the state after the settings are applied
@@ -148,9 +156,7 @@ samples that are not numbers (NaN or infinite), as the report says.
             const auto name = arg.isLongOption() ? arg.text.upToFirstOccurrenceOf ("=", false, false) : arg.text;
             const bool hasInlineValue = arg.isLongOption() && arg.text.containsChar ('=');
             auto is = [&] (const char* shortName, const char* longName)
-            {
-                return (shortName != nullptr && arg.text == shortName) || name == longName;
-            };
+            { return (shortName != nullptr && arg.text == shortName) || name == longName; };
             auto next = [&]() -> juce::String
             {
                 if (hasInlineValue)
@@ -573,8 +579,8 @@ samples that are not numbers (NaN or infinite), as the report says.
         const auto state = session->componentState();
 
         if (options.saveState != juce::File())
-            writeAtomically (options.saveState, [&state] (std::unique_ptr<juce::FileOutputStream> stream)
-                             { return stream->write (state.getData(), state.getSize()); });
+            writeAtomically (options.saveState,
+                             [&state] (std::unique_ptr<juce::FileOutputStream> stream) { return stream->write (state.getData(), state.getSize()); });
 
         if (options.render)
         {
@@ -590,15 +596,16 @@ samples that are not numbers (NaN or infinite), as the report says.
 
             int lastShown = -1;
             const bool showProgress = ! options.quiet && length > (int) (10.0 * rate);
-            const auto rendered = session->process (padded, [&] (double progress)
-            {
-                const int percent = (int) (progress * 100.0);
-                if (showProgress && percent / 10 != lastShown)
-                {
-                    lastShown = percent / 10;
-                    std::cerr << "rendering: " << percent << " %\n";
-                }
-            });
+            const auto rendered = session->process (padded,
+                                                    [&] (double progress)
+                                                    {
+                                                        const int percent = (int) (progress * 100.0);
+                                                        if (showProgress && percent / 10 != lastShown)
+                                                        {
+                                                            lastShown = percent / 10;
+                                                            std::cerr << "rendering: " << percent << " %\n";
+                                                        }
+                                                    });
 
             const int skip = options.keepLatency ? 0 : latency;
             const int outLength = options.keepLatency ? length + latency : length;
@@ -606,11 +613,12 @@ samples that are not numbers (NaN or infinite), as the report says.
             for (int c = 0; c < 2; ++c)
                 output.copyFrom (c, 0, rendered, c, skip, outLength);
 
-            writeAtomically (options.output, [&] (std::unique_ptr<juce::FileOutputStream> stream)
-            {
-                auto writer = host::createWavWriter (std::move (stream), rate, 2, options.bits);
-                return writer != nullptr && writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
-            });
+            writeAtomically (options.output,
+                             [&] (std::unique_ptr<juce::FileOutputStream> stream)
+                             {
+                                 auto writer = host::createWavWriter (std::move (stream), rate, 2, options.bits);
+                                 return writer != nullptr && writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
+                             });
 
             // The mono sum should give back the input's mid: gained in the 245F network, as it
             // is in the legacy network and in bypass.
@@ -619,15 +627,15 @@ samples that are not numbers (NaN or infinite), as the report says.
             std::vector<float> reference ((size_t) outLength, 0.0f);
             for (int i = 0; i < length; ++i)
             {
-                const double mid = input.getNumChannels() == 1 ? input.getSample (0, i)
-                                                                : 0.5 * ((double) input.getSample (0, i) + input.getSample (1, i));
+                const double mid =
+                    input.getNumChannels() == 1 ? input.getSample (0, i) : 0.5 * ((double) input.getSample (0, i) + input.getSample (1, i));
                 reference[(size_t) (i + (options.keepLatency ? latency : 0))] = (float) (mid * gain);
             }
 
             const auto report = analyse (output, reference);
-            std::cout << "\nRendered " << (options.input == juce::File() ? juce::String ("the demo signal") : options.input.getFileName())
-                      << " (" << juce::String (length / rate, 2) << " s at " << rate << " Hz"
-                      << (options.bypass ? ", bypassed" : "") << ") to " << options.output.getFullPathName() << "\n";
+            std::cout << "\nRendered " << (options.input == juce::File() ? juce::String ("the demo signal") : options.input.getFileName()) << " ("
+                      << juce::String (length / rate, 2) << " s at " << rate << " Hz" << (options.bypass ? ", bypassed" : "") << ") to "
+                      << options.output.getFullPathName() << "\n";
             const char* names[] = { "Left ", "Right" };
             for (int c = 0; c < 2; ++c)
                 std::cout << "  " << names[c] << "  peak " << juce::String (decibels (report.peak[c]), 1) << " dBFS, RMS "
@@ -645,7 +653,7 @@ samples that are not numbers (NaN or infinite), as the report says.
                     return juce::String ("none");
                 const juce::String channel = numChannels == 1 ? "mono" : (found.firstChannel == 0 ? "left" : "right");
                 return juce::String (found.count) + ", the first at sample " + juce::String (found.firstSample) + " ("
-                     + juce::String (found.firstSample / rate, 3) + " s, " + channel + ")";
+                       + juce::String (found.firstSample / rate, 3) + " s, " + channel + ")";
             };
             const auto inputNonFinite = findNonFinite (input);
             const auto outputNonFinite = findNonFinite (output);
@@ -691,7 +699,9 @@ int main (int argc, char* argv[])
 
     // One command, the render, whatever the options: the options are read in order by run().
     juce::ConsoleApplication application;
-    application.addDefaultCommand ({ {}, "[options] [INPUT.wav]", "renders audio through VORN Tevran Stereo", {},
-                                     [] (const juce::ArgumentList& args) { vorn::render::run (args); } });
+    application.addDefaultCommand (
+        { {}, "[options] [INPUT.wav]", "renders audio through VORN Tevran Stereo", {}, [] (const juce::ArgumentList& args) {
+             vorn::render::run (args);
+         } });
     return application.findAndRunCommand (juce::ArgumentList (argc, argv));
 }

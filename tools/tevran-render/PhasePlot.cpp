@@ -10,7 +10,7 @@ namespace
     struct Panel
     {
         juce::Rectangle<float> area;
-        double low, high;   // value range of the y axis
+        double low, high; // value range of the y axis
 
         float x (double hz) const
         {
@@ -25,10 +25,7 @@ namespace
         }
     };
 
-    juce::Font font (float size, bool bold = false)
-    {
-        return juce::Font (size, bold ? juce::Font::bold : juce::Font::plain);
-    }
+    juce::Font font (float size, bool bold = false) { return juce::Font (size, bold ? juce::Font::bold : juce::Font::plain); }
 
     void drawGrid (juce::Graphics& g, const Panel& panel, double yStep, const juce::String& yLabel, bool frequencyLabels)
     {
@@ -69,8 +66,8 @@ namespace
                     juce::Justification::centred);
     }
 
-    void drawCurve (juce::Graphics& g, const Panel& panel, const std::vector<double>& hz, const std::vector<double>& values,
-                    juce::Colour colour, bool breakOnWrap)
+    void drawCurve (juce::Graphics& g, const Panel& panel, const std::vector<double>& hz, const std::vector<double>& values, juce::Colour colour,
+                    bool breakOnWrap)
     {
         juce::Path path;
         for (size_t i = 0; i < hz.size(); ++i)

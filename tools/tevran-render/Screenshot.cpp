@@ -65,14 +65,14 @@ namespace
         // The server gives the pixels of a window only where it lies on the screen.
         const int screenWidth = WidthOfScreen (attributes.screen), screenHeight = HeightOfScreen (attributes.screen);
         XImage* pixels = width <= screenWidth && height <= screenHeight
-                           ? XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap)
-                           : nullptr;
+                             ? XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap)
+                             : nullptr;
 
         juce::Image image;
         if (width > screenWidth || height > screenHeight)
         {
             error = "the plug-in's window (" + juce::String (width) + " x " + juce::String (height) + ") does not fit on the display's screen ("
-                  + juce::String (screenWidth) + " x " + juce::String (screenHeight) + ")";
+                    + juce::String (screenWidth) + " x " + juce::String (screenHeight) + ")";
         }
         else if (pixels == nullptr)
         {
@@ -81,9 +81,7 @@ namespace
         else
         {
             auto channel = [] (unsigned long pixel, unsigned long mask)
-            {
-                return mask == 0 ? (juce::uint8) 0 : (juce::uint8) ((pixel & mask) >> __builtin_ctzl (mask));
-            };
+            { return mask == 0 ? (juce::uint8) 0 : (juce::uint8) ((pixel & mask) >> __builtin_ctzl (mask)); };
 
             image = juce::Image (juce::Image::RGB, width, height, false);
             for (int y = 0; y < height; ++y)
@@ -91,8 +89,9 @@ namespace
                 for (int x = 0; x < width; ++x)
                 {
                     const auto pixel = XGetPixel (pixels, x, y);
-                    image.setPixelAt (x, y, juce::Colour (channel (pixel, pixels->red_mask), channel (pixel, pixels->green_mask),
-                                                          channel (pixel, pixels->blue_mask)));
+                    image.setPixelAt (
+                        x, y,
+                        juce::Colour (channel (pixel, pixels->red_mask), channel (pixel, pixels->green_mask), channel (pixel, pixels->blue_mask)));
                 }
             }
             XDestroyImage (pixels);
@@ -103,10 +102,7 @@ namespace
     }
 } // namespace
 
-void prepareDisplayForScreenshots()
-{
-    XInitThreads();
-}
+void prepareDisplayForScreenshots() { XInitThreads(); }
 
 juce::Image screenshotOfEditor (juce::AudioPluginInstance& plugin, float scale, juce::String& error)
 {
