@@ -17,6 +17,7 @@ if ! scripts/install-dependencies.sh arm64; then
     exit 0
 fi
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 cmake --workflow --preset linux-side
 

@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh build test display windows
 scripts/forget-stale-folders.sh
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 cmake --workflow --preset linux-side
 

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -258,6 +259,11 @@ TEST (EditorScaling, OpenedScaledAndClosedWhileAudioRunsLeavesTheSoundAlone)
                     for (int c = 0; c < 2; ++c)
                         output.insert (output.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + blockSize);
                     ++blocks;
+
+                    // Near a host's pace (a block lasts 5 ms): where windows are slow to come and
+                    // go, as under Wine, an audio thread running flat out would render minutes of
+                    // sound for the comparison below to render again.
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
                 }
             });
 
