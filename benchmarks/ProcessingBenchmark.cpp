@@ -6,9 +6,10 @@
 //                                  kernel this processor runs (SSE2 or NEON, AVX2, AVX-512)
 //   PhaseNetworkCircuit            the 245F circuit on its own
 //   PhaseNetworkProcessBlock       the whole processBlock running the 245F network
-//   PhaseNetworkProcessBlock/SSE2  the same with the oversampler and the network held to their
-//                                  128-bit kernels, as on the oldest x86 processors the module
-//                                  runs on (where the processor has wider ones)
+//   PhaseNetworkProcessBlock/<set> the same with the oversampler and the network held to each
+//                                  narrower kernel this processor runs: AVX2, as on processors
+//                                  without AVX-512, and SSE2, as on the oldest x86 processors the
+//                                  module runs on
 //   LegacyNetworkProcessBlock      the whole processBlock running the legacy network
 //   PhaseNetworkIdle, LegacyNetworkIdle
 //                                  the same instances at rest, given silence
@@ -160,12 +161,20 @@ void LegacyNetworkProcessBlock (benchmark::State& state) { processBlocks (state,
 void PhaseNetworkIdle (benchmark::State& state) { processBlocks (state, false, true); }
 void LegacyNetworkIdle (benchmark::State& state) { processBlocks (state, true, true); }
 
-void PhaseNetworkProcessBlock128 (benchmark::State& state)
+void PhaseNetworkProcessBlockWith (benchmark::State& state, vorn::HalfBandOversampler::Kernel kernel)
 {
     const auto widest = vorn::HalfBandOversampler::getDefaultKernel();
-    vorn::HalfBandOversampler::setDefaultKernel (vorn::HalfBandOversampler::Kernel::vector128);
+    vorn::HalfBandOversampler::setDefaultKernel (kernel);
     processBlocks (state, false, false);
     vorn::HalfBandOversampler::setDefaultKernel (widest);
+}
+
+/** The narrower kernels this processor runs, beside the widest, which instances take. */
+std::vector<vorn::HalfBandOversampler::Kernel> narrowerKernels()
+{
+    auto kernels = vorn::HalfBandOversampler::availableKernels();
+    kernels.erase (std::remove (kernels.begin(), kernels.end(), vorn::HalfBandOversampler::getDefaultKernel()), kernels.end());
+    return kernels;
 }
 
 void PhaseNetworkFirstBlockAfterSilence (benchmark::State& state)
@@ -264,7 +273,11 @@ public:
         printRow ("PhaseNetworkIdle", "PhaseNetworkProcessBlock", "245F idle / busy");
         printRow ("LegacyNetworkIdle", "LegacyNetworkProcessBlock", "legacy idle / busy");
         printRow ("PhaseNetworkFirstBlockAfterSilence", "PhaseNetworkProcessBlock", "245F first block / busy");
-        printRow ("PhaseNetworkProcessBlock/SSE2", "PhaseNetworkProcessBlock", "245F SSE2 / widest");
+        for (auto kernel : narrowerKernels())
+        {
+            const std::string kernelName = vorn::HalfBandOversampler::getKernelName (kernel);
+            printRow ("PhaseNetworkProcessBlock/" + kernelName, "PhaseNetworkProcessBlock", "245F " + kernelName + " / widest");
+        }
     }
 
 private:
@@ -339,8 +352,6 @@ int main (int argc, char** argv)
     int numArguments = (int) arguments.size();
     benchmark::Initialize (&numArguments, arguments.data());
 
-    using Kernel = vorn::HalfBandOversampler::Kernel;
-
     add ("JuceOversamplerRoundTrip", JuceOversamplerRoundTrip);
 
     for (auto kernel : vorn::HalfBandOversampler::availableKernels())
@@ -352,8 +363,9 @@ int main (int argc, char** argv)
     add ("PhaseNetworkCircuit", PhaseNetworkCircuit);
     add ("PhaseNetworkProcessBlock", PhaseNetworkProcessBlock);
 
-    if (vorn::HalfBandOversampler::getDefaultKernel() != Kernel::vector128)
-        add ("PhaseNetworkProcessBlock/SSE2", PhaseNetworkProcessBlock128);
+    for (auto kernel : narrowerKernels())
+        add (std::string ("PhaseNetworkProcessBlock/") + vorn::HalfBandOversampler::getKernelName (kernel),
+             [kernel] (benchmark::State& state) { PhaseNetworkProcessBlockWith (state, kernel); });
 
     add ("LegacyNetworkProcessBlock", LegacyNetworkProcessBlock);
     add ("PhaseNetworkIdle", PhaseNetworkIdle);

@@ -296,6 +296,91 @@ TEST (NetworkKernel, EveryKernelOfThisProcessorGivesTheScalarBits)
         std::printf ("    kernel %s: the scalar bits\n", entry.first.c_str());
 }
 
+TEST (NetworkKernel, TheHostRatePassesOfEveryKernelGiveTheScalarBits)
+{
+    // The work at the host rate before and after the network, spread over each vector unit by the
+    // compiler, against the same arithmetic a sample at a time: blocks of lengths around every
+    // vector width, starting anywhere in memory, on programme, full-scale, huge, denormal-sized and
+    // signed-zero samples, at unity, zero, tiny and large gains.
+    std::mt19937 random (2451);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+    const float specials[] = { 0.0f, -0.0f, 1.0e-40f, -3.0e-39f, 1.0f, -1.0f, 3.0e38f, -2.5e38f, 1.0e-30f };
+    auto sample = [&] (int kind)
+    {
+        switch (kind)
+        {
+            case 0:
+                return unit (random);
+            case 1:
+                return unit (random) * 1.0e-39f;
+            case 2:
+                return unit (random) * 3.0e38f;
+            default:
+                return specials[random() % std::size (specials)];
+        }
+    };
+
+    const auto kernels = kernelsOfThisProcessor();
+    ASSERT_FALSE (kernels.empty());
+    constexpr int longest = 300;
+
+    for (int count : { 0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, longest })
+    {
+        for (int offset : { 0, 1, 3 })
+        {
+            const int kind = (count + offset) % 4;
+            const double gain = std::array<double, 5> { unityGainKnobPosition * gainPerKnobUnit, 0.0, 1.0e-300, 2.7, 0.3 }[(size_t) (count % 5)];
+            const double separation = std::array<double, 3> { 0.8, 0.0, 1.0 }[(size_t) (offset % 3)];
+
+            std::vector<float> left ((size_t) (longest + 4)), right (left.size()), correction (left.size()), sideOutput (left.size());
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                left[i] = sample (kind);
+                right[i] = sample (kind);
+                correction[i] = sample (kind) * 0.01f;
+                sideOutput[i] = sample (kind);
+            }
+
+            // The arithmetic as written, one sample at a time.
+            auto expectedLeft = left;
+            std::vector<float> expectedDrive (left.size()), expectedMid (left.size()), expectedRight (left.size());
+            for (int j = offset; j < offset + count; ++j)
+            {
+                const auto i = (size_t) j;
+                const auto x = (float) (((double) left[i] + (double) right[i]) * 0.5);
+                const auto gainedMid = (float) (x * gain);
+                expectedDrive[i] = (float) (gainedMid * separation);
+                expectedMid[i] = x;
+                expectedLeft[i] = gainedMid;
+            }
+            auto mixedLeft = expectedLeft;
+            for (int j = offset; j < offset + count; ++j)
+            {
+                const auto i = (size_t) j;
+                const float base = mixedLeft[i] + correction[i];
+                mixedLeft[i] = base + sideOutput[i];
+                expectedRight[i] = base - sideOutput[i];
+            }
+
+            for (const auto& [name, kernel] : kernels)
+            {
+                SCOPED_TRACE (name + ", " + std::to_string (count) + " samples from " + std::to_string (offset) + ", kind " + std::to_string (kind));
+                auto l = left;
+                std::vector<float> drive (left.size()), mid (left.size()), r (left.size());
+                kernel->takeHostSamples (l.data() + offset, right.data() + offset, drive.data() + offset, mid.data() + offset, count, gain,
+                                         separation);
+                EXPECT_EQ (bitMismatches (l, expectedLeft), 0u);
+                EXPECT_EQ (bitMismatches (drive, expectedDrive), 0u);
+                EXPECT_EQ (bitMismatches (mid, expectedMid), 0u);
+
+                kernel->mixHostSamples (l.data() + offset, r.data() + offset, correction.data() + offset, sideOutput.data() + offset, count);
+                EXPECT_EQ (bitMismatches (l, mixedLeft), 0u);
+                EXPECT_EQ (bitMismatches (r, expectedRight), 0u);
+            }
+        }
+    }
+}
+
 TEST (NetworkKernel, TheWholeCircuitGivesTheSameSamplesWithEveryKernel)
 {
     // The circuit with each kernel (the oversampler's and the stages' alike) through blocks of one

@@ -58,6 +58,16 @@ struct NetworkKernel
     /** Runs the network over a run. The filters' memories in the state carry on from where they
         were and are left where the run ends; the band-pass coefficients are read from it. */
     void (*run) (const NetworkRun&, PhaseNetworkState&) noexcept;
+
+    /** The host-rate work before the network, over `count` host samples at one gain and one
+        separation factor: the mid of left and right goes into `mid`, the gained mid, which takes
+        the direct path, replaces `left`, and the side drive (the gained mid times the separation)
+        goes into `sideDrive`. */
+    void (*takeHostSamples) (float* left, const float* right, float* sideDrive, float* mid, int count, double gain, double separation) noexcept;
+
+    /** The host-rate work after it: left and right are the delayed gained mid (in `left`) and the
+        mid correction, plus and minus the side output. */
+    void (*mixHostSamples) (float* left, float* right, const float* midCorrection, const float* sideOutput, int count) noexcept;
 };
 
 /** The kernels built into the plug-in, each in its own unit compiled for its instruction set: the
@@ -235,7 +245,33 @@ struct NetworkPasses
         stage<false> (r, numSamples);
     }
 
-    static constexpr NetworkKernel kernel (const char* name) noexcept { return { name, &run }; }
+    // The host-rate passes: independent from sample to sample, written as plain loops that the
+    // compiler spreads over the vector unit this unit is compiled for, each sample's operations
+    // as written.
+    static void takeHostSamples (float* left, const float* right, float* sideDrive, float* mid, int count, double gain, double separation) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const auto x = (float) (((double) left[j] + (double) right[j]) * 0.5);
+            const auto gainedMid = (float) (x * gain);
+
+            sideDrive[j] = (float) (gainedMid * separation);
+            mid[j] = x;
+            left[j] = gainedMid;
+        }
+    }
+
+    static void mixHostSamples (float* left, float* right, const float* midCorrection, const float* sideOutput, int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const float base = left[j] + midCorrection[j];
+            left[j] = base + sideOutput[j];
+            right[j] = base - sideOutput[j];
+        }
+    }
+
+    static constexpr NetworkKernel kernel (const char* name) noexcept { return { name, &run, &takeHostSamples, &mixHostSamples }; }
 };
 
 } // namespace vorn

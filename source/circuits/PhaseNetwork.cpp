@@ -4,9 +4,19 @@
 #include "dsp/ExactComparison.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vorn
 {
+namespace
+{
+    /** The same number to the bit (a zero keeps its sign, as it does through the network). */
+    template <typename Type>
+    bool sameBits (Type a, Type b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (Type)) == 0;
+    }
+} // namespace
 
 void PhaseNetworkState::reset (double newOversampledRate) noexcept
 {
@@ -61,6 +71,8 @@ void PhaseNetwork::prepare (const CircuitSetup& setup, const Controls& controls)
         perHostSample->resize ((size_t) maxBlockSize);
 
     oversampler.prepare (maxBlockSize);
+    steadyControlsHeld = 0;
+    steadyMonoHeld = 0;
 
     // The oversampling filters leave a fractional latency. The host is told the next whole
     // number of samples; the rest is made up at the oversampled rate, where it is a whole number
@@ -173,23 +185,13 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
 
     // Host-rate pass: every glide takes its step; the mid and the side drive go up to the
     // oversampled rate; the gained mid, in place of the left input, takes the direct path.
-    const auto takeHostSample = [&] (int j, double gain, double separation)
-    {
-        const auto x = (float) (((double) left[j] + (double) right[j]) * 0.5);
-        const auto gainedMid = (float) (x * gain);
-
-        sideDrive[j] = (float) (gainedMid * separation);
-        midIn[j] = x;
-        left[j] = gainedMid;
-    };
-
     if (isSmoothing())
     {
         for (int j = 0; j < count; ++j)
         {
             const double gain = gainSmoothed.getNextValue() * gainPerKnobUnit;
             const double separation = separationSmoothed.getNextValue() * 0.1;
-            takeHostSample (j, gain, separation);
+            networkKernel->takeHostSamples (left + j, right + j, sideDrive + j, midIn + j, 1, gain, separation);
 
             followRcKnobs (lowSmoothed.getNextValue(), highSmoothed.getNextValue());
 
@@ -199,6 +201,8 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
             lowCoefficients[(size_t) j] = network.lowCoefficient;
             highCoefficients[(size_t) j] = network.highCoefficient;
         }
+
+        steadyControlsHeld = 0;
     }
     else
     {
@@ -206,20 +210,21 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
         // getNextValue() would give them.
         const double gain = gainSmoothed.getNextValue() * gainPerKnobUnit;
         const double separation = separationSmoothed.getNextValue() * 0.1;
-
-        for (int j = 0; j < count; ++j)
-            takeHostSample (j, gain, separation);
+        networkKernel->takeHostSamples (left, right, sideDrive, midIn, count, gain, separation);
 
         followRcKnobs (lowSmoothed.getNextValue(), highSmoothed.getNextValue());
-
-        std::fill_n (gainFactors.begin(), count, (float) gain);
-        std::fill_n (separationFactors.begin(), count, (float) separation);
-        std::fill_n (headroomBlends.begin(), count, headroomSmoothed.getNextValue());
-        std::fill_n (lowCoefficients.begin(), count, network.lowCoefficient);
-        std::fill_n (highCoefficients.begin(), count, network.highCoefficient);
+        holdSteadyControls ((float) gain, (float) separation, headroomSmoothed.getNextValue(), count);
     }
 
-    mono.copyTo (monoGains.data(), count);
+    if (mono.isSteady() && count <= steadyMonoHeld && sameBits (mono.steadyGain(), monoGains[0]))
+    {
+        // Held from the pieces before.
+    }
+    else
+    {
+        mono.copyTo (monoGains.data(), count);
+        steadyMonoHeld = mono.isSteady() ? count : 0;
+    }
 
     directPath.delayInPlace (left, count);
 
@@ -251,15 +256,24 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
     oversampler.processDown (kernelInput.getArrayOfWritePointers(), count);
 
     // Left and right: the delayed gained mid with the oversampled side and mid correction.
-    const float* sideOutput = kernelInput.getReadPointer (0);
-    const float* midCorrection = kernelInput.getReadPointer (1);
+    networkKernel->mixHostSamples (left, right, kernelInput.getReadPointer (1), kernelInput.getReadPointer (0), count);
+}
 
-    for (int j = 0; j < count; ++j)
-    {
-        const float base = left[j] + midCorrection[j];
-        left[j] = base + sideOutput[j];
-        right[j] = base - sideOutput[j];
-    }
+void PhaseNetwork::holdSteadyControls (float gain, float separation, double headroom, int count) noexcept
+{
+    // The arrays already hold these values this far: the usual case, controls that stand still
+    // from piece to piece.
+    if (count <= steadyControlsHeld && sameBits (gain, gainFactors[0]) && sameBits (separation, separationFactors[0])
+        && sameBits (headroom, headroomBlends[0]) && sameBits (network.lowCoefficient, lowCoefficients[0])
+        && sameBits (network.highCoefficient, highCoefficients[0]))
+        return;
+
+    std::fill_n (gainFactors.begin(), count, gain);
+    std::fill_n (separationFactors.begin(), count, separation);
+    std::fill_n (headroomBlends.begin(), count, headroom);
+    std::fill_n (lowCoefficients.begin(), count, network.lowCoefficient);
+    std::fill_n (highCoefficients.begin(), count, network.highCoefficient);
+    steadyControlsHeld = count;
 }
 
 void PhaseNetwork::delayBySubSamples (float* side, float* mid, int numSamples) noexcept

@@ -99,6 +99,7 @@ private:
     void followRcKnobs (double low, double high) noexcept;
     void passSilence (int numSamples) noexcept;
     void processPiece (float* left, float* right, int count, const SampleGains& mono) noexcept;
+    void holdSteadyControls (float gain, float separation, double headroom, int count) noexcept;
     void delayBySubSamples (float* side, float* mid, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
@@ -119,6 +120,11 @@ private:
     // been seen to drop a double's round trip through float.
     std::vector<float> gainFactors, separationFactors;
     std::vector<double> headroomBlends, monoGains, lowCoefficients, highCoefficients;
+
+    // How many leading host samples of those arrays hold one steady set of controls (the mono
+    // gains one steady gain); 0 when they hold a glide's values.
+    int steadyControlsHeld = 0;
+    int steadyMonoHeld = 0;
 
     // The pair of signals that crosses the oversampler: side drive and mid going up, side output
     // and mid correction coming down.

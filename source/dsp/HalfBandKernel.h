@@ -35,6 +35,14 @@ struct HalfBandKernel
     /** numOutput outputs of a 2x down-sampling stage, from the window of even input samples
         (span - 1 of history, then numOutput new ones) and the odd samples delayed by span / 2. */
     void (*down) (const HalfBandTaps& filter, const float* evenWindow, const float* delayedOdd, float* output, int numOutput) noexcept;
+
+    /** An up-sampling stage's new input, doubled (the zero-stuffed signal needs a gain of 2),
+        into its window. */
+    void (*doubleInto) (const float* input, float* window, int numInput) noexcept;
+
+    /** A down-sampling stage's input, 2 x numOutput samples, split into its even and its odd
+        samples. */
+    void (*split) (const float* input, float* even, float* odd, int numOutput) noexcept;
 };
 
 /** The kernels built into the plug-in, each in its own unit compiled for its instruction set: the
@@ -151,7 +159,23 @@ struct HalfBandPasses
         }
     }
 
-    static constexpr HalfBandKernel kernel (const char* name) noexcept { return { name, &up, &down }; }
+    // Plain loops, which the compiler spreads over the vector unit this unit is compiled for.
+    static void doubleInto (const float* input, float* window, int numInput) noexcept
+    {
+        for (int k = 0; k < numInput; ++k)
+            window[k] = 2.0f * input[k];
+    }
+
+    static void split (const float* input, float* even, float* odd, int numOutput) noexcept
+    {
+        for (int k = 0; k < numOutput; ++k)
+        {
+            even[k] = input[2 * k];
+            odd[k] = input[2 * k + 1];
+        }
+    }
+
+    static constexpr HalfBandKernel kernel (const char* name) noexcept { return { name, &up, &down, &doubleInto, &split }; }
 };
 
 /** N floats side by side in plain arrays: what any compiler makes of it, lane by lane the same

@@ -240,9 +240,7 @@ void HalfBandOversampler::UpStage::process (const HalfBandKernel& passes, const 
     float* incoming = history.data() + span - 1;
 
     // The history holds twice the input: the zero-stuffed signal needs a gain of 2.
-    for (std::size_t k = 0; k < (std::size_t) numInput; ++k)
-        incoming[k] = 2.0f * input[k];
-
+    passes.doubleInto (input, incoming, numInput);
     passes.up (filter->taps(), history.data(), output, numInput);
     moveHistory (history, numInput, span - 1);
 }
@@ -272,11 +270,7 @@ void HalfBandOversampler::DownStage::process (const HalfBandKernel& passes, cons
     float* even = evenHistory.data() + span - 1;
     float* odd = oddHistory.data() + oddDelay;
 
-    for (std::size_t k = 0; k < (std::size_t) numOutput; ++k)
-    {
-        even[k] = input[2 * k];
-        odd[k] = input[2 * k + 1];
-    }
+    passes.split (input, even, odd, numOutput);
 
     // The pair taps on the even samples, then the centre tap on the odd sample half a span back,
     // added last as JUCE adds it.

@@ -57,6 +57,10 @@ public:
 
     double operator[] (int sample) const noexcept { return sample < numMoving ? moving[sample] : steady; }
 
+    /** Whether every gain is the steady one, and that gain. */
+    bool isSteady() const noexcept { return numMoving == 0; }
+    double steadyGain() const noexcept { return steady; }
+
     /** Writes the gains of the first numSamples samples. */
     void copyTo (double* destination, int numSamples) const noexcept
     {
