@@ -216,11 +216,8 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
         holdSteadyControls ((float) gain, (float) separation, headroomSmoothed.getNextValue(), count);
     }
 
-    if (mono.isSteady() && count <= steadyMonoHeld && sameBits (mono.steadyGain(), monoGains[0]))
-    {
-        // Held from the pieces before.
-    }
-    else
+    // A steady mono gain the array already holds this far stays as it is.
+    if (! (mono.isSteady() && count <= steadyMonoHeld && sameBits (mono.steadyGain(), monoGains[0])))
     {
         mono.copyTo (monoGains.data(), count);
         steadyMonoHeld = mono.isSteady() ? count : 0;
