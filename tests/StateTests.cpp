@@ -1,3 +1,4 @@
+#include "HostileStates.h"
 #include "TestSupport.h"
 
 #include "state/StateFormat.h"
@@ -285,76 +286,46 @@ TEST (State, ForeignOrDamagedBlocksChangeNothing)
     EXPECT_EQ (test::stateOf (p), before);
 }
 
-TEST (State, HugeAndDeeplyNestedStatesAreRefusedBeforeParsing)
+TEST (State, HostileStatesLoadOrAreRefusedAndWhatLoadsSavesAgain)
 {
-    // A stored block as the plug-in writes one, from text that is never parsed on the way (the
-    // deepest of these would exhaust the stack of any XML reader that recurses).
-    auto rawBlock = [] (const std::string& text)
+    // Each state of the table is taken or refused as a whole, without taking the host down: one
+    // that loads brings the legacy circuit and Width 12 %, and saves a state that loads into
+    // another instance with the same settings; one that is refused changes nothing.
+    for (const auto& hostileState : hostile::states())
     {
-        juce::MemoryBlock block;
-        const auto length = (juce::uint32) text.size();
-        block.append ("VC2!", 4);
-        const juce::uint32 littleEndianLength = juce::ByteOrder::swapIfBigEndian (length);
-        block.append (&littleEndianLength, 4);
-        block.append (text.data(), text.size());
-        block.append ("", 1);
-        return block;
-    };
-
-    // Settings and the legacy circuit that a parsed state would bring in, and a depth of nested
-    // unknown children, in all 1 + depth levels.
-    auto stateText = [] (int nestedDepth, size_t padding, const char* openTag = "<a>")
-    {
-        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VORN_TEVRAN_STEREO circuitRevision=\"1\">"
-                           "<PARAM id=\"width\" value=\"12\"/>";
-        for (int i = 0; i < nestedDepth; ++i)
-            text += openTag;
-        for (int i = 0; i < nestedDepth; ++i)
-            text += "</a>";
-        text += "</VORN_TEVRAN_STEREO>";
-        text.append (padding, ' ');
-        return text;
-    };
-
-    struct Case
-    {
-        const char* what;
-        std::string text;
-        bool accepted;
-    };
-    const size_t bound = 1 << 20;
-    const size_t small = stateText (0, 0).size();
-    auto withMarkup = stateText (0, 0);
-    withMarkup.insert (withMarkup.find ("<PARAM"), "<!-- <a><a> --><![CDATA[<b><b>]]>");
-    const Case cases[] = {
-        { "our own kind of state", stateText (0, 0), true },
-        { "64 levels deep", stateText (63, 0), true },
-        { "65 levels deep", stateText (64, 0), false },
-        { "100,000 levels deep", stateText (99999, 0), false },
-        { "100 levels whose quoted values look like closing tags", stateText (100, 0, "<a q=\"/>\" r='</a>'>"), false },
-        { "comments and CDATA that look like tags", withMarkup, true },
-        { "exactly a megabyte of text", stateText (0, bound - small), true },
-        { "a byte more", stateText (0, bound - small + 1), false },
-        { "twenty megabytes", stateText (0, 20 * bound), false },
-    };
-
-    for (const auto& c : cases)
-    {
+        SCOPED_TRACE (hostileState.name);
         Processor p;
         const auto before = test::stateOf (p);
-        test::load (p, rawBlock (c.text));
+        const auto block = state::storedBlockOf (hostileState.text);
+        test::load (p, juce::MemoryBlock (block.data(), block.size()));
 
-        if (c.accepted)
+        if (! hostileState.loads)
         {
-            EXPECT_TRUE (p.useLegacyCircuit.load()) << c.what;
-            EXPECT_EQ (test::parameterValue (p, "width"), 12.0f) << c.what;
+            EXPECT_EQ (test::stateOf (p), before);
+            EXPECT_FALSE (p.useLegacyCircuit.load());
+            continue;
         }
-        else
-        {
-            EXPECT_EQ (test::stateOf (p), before) << c.what;
-            EXPECT_FALSE (p.useLegacyCircuit.load()) << c.what;
-        }
+
+        EXPECT_TRUE (p.useLegacyCircuit.load());
+        EXPECT_EQ (test::parameterValue (p, "width"), 12.0f);
+
+        Processor reloaded;
+        test::load (reloaded, test::stateOf (p));
+        EXPECT_TRUE (reloaded.useLegacyCircuit.load());
+        EXPECT_EQ (parameterValues (reloaded), parameterValues (p));
+        EXPECT_EQ (test::stateOf (reloaded), test::stateOf (p));
     }
+}
+
+TEST (State, TextBeyondAMegabyteIsRefusedBeforeParsing)
+{
+    // The block's length field, cut to the bytes present, is what the reader would read: twenty
+    // megabytes are refused without a look at the text.
+    Processor p;
+    const auto before = test::stateOf (p);
+    const auto block = state::storedBlockOf (hostile::paddedTo (20u << 20));
+    test::load (p, juce::MemoryBlock (block.data(), block.size()));
+    EXPECT_EQ (test::stateOf (p), before);
 }
 
 TEST (State, UnknownParamChildrenSurviveTheNextSave)

@@ -1,5 +1,5 @@
-# JUCE, the framework the plug-in is built on: which one, from where, and the one fix the build
-# makes to it. Included once, by the top-level CMakeLists.txt.
+# JUCE, the framework the plug-in is built on: which one, from where, and the two fixes the build
+# makes to it (its VST3 wrapper and its XML reader, each a patch in cmake/patches/). Included once, by the top-level CMakeLists.txt.
 #
 # Every build uses Debian's JUCE 7.0.5 (package juce-modules-source, CMake package JUCE): the
 # Linux builds (the plug-in, the tests and tools, the sanitizer and fuzzing builds, the benchmark,
@@ -9,7 +9,7 @@
 # supported" in juce_TargetPlatform.h), which builds the shipped Windows module.
 #
 # Sets VORN_VST3_SDK_DIR (the VST3 SDK that JUCE carries, whose interfaces the module host and the
-# module tests use).
+# module tests use) and, through the two patch functions, VORN_PATCHED_JUCE_SOURCES.
 
 include_guard (GLOBAL)
 
@@ -31,50 +31,82 @@ message (STATUS "Building against JUCE ${JUCE_VERSION} from ${JUCE_MODULES_DIR}"
 
 set (VORN_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 
+# vorn_patched_copy (PATCH ORIGINAL COPY): COPY is ORIGINAL with PATCH applied by GNU patch, with no
+# fuzz. A patch that no longer applies stops the configure: a fix must never quietly disappear. The
+# copy is patched into a scratch file and replaced only when it changed, so that what includes it is
+# not compiled again at every configure.
+function (vorn_patched_copy patch_file original copy)
+    find_program (VORN_PATCH_PROGRAM patch REQUIRED)
+    get_filename_component (copy_dir "${copy}" DIRECTORY)
+    file (MAKE_DIRECTORY "${copy_dir}")
+    set (scratch "${copy}.patched.tmp")
+    execute_process (
+        COMMAND "${VORN_PATCH_PROGRAM}" --batch --silent --fuzz=0 --no-backup-if-mismatch --reject-file=-
+                "--input=${patch_file}" "--output=${scratch}" "${original}"
+        RESULT_VARIABLE status
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
+    if (NOT status EQUAL 0)
+        file (REMOVE "${scratch}")
+        message (FATAL_ERROR "${patch_file} no longer applies to ${original}:\n${output}")
+    endif()
+    configure_file ("${scratch}" "${copy}" COPYONLY)
+    file (REMOVE "${scratch}")
+endfunction()
+
+# vorn_replace_interface_source (TARGET ORIGINAL COPY): a JUCE module target compiles COPY, in the
+# build folder, where it compiled ORIGINAL.
+function (vorn_replace_interface_source target original copy)
+    get_target_property (sources ${target} INTERFACE_SOURCES)
+    set (replaced "")
+    foreach (source IN LISTS sources)
+        if (source STREQUAL original)
+            set (source "${copy}")
+        endif()
+        list (APPEND replaced "${source}")
+    endforeach()
+    if (replaced STREQUAL sources)
+        message (FATAL_ERROR "${target} no longer compiles ${original}: the build's patched copy would not be used")
+    endif()
+    set_target_properties (${target} PROPERTIES INTERFACE_SOURCES "${replaced}")
+endfunction()
+
+# The unity files of JUCE's that the build compiles from its patched copies: compiled like JUCE's
+# own (without warnings; the tools' copy at light optimisation).
+set (VORN_PATCHED_JUCE_SOURCES "")
+
 # vorn_patch_vst3_wrapper(): JUCE's VST3 wrapper trusts the trailer of its own that it keeps behind
 # a saved state; a damaged or hostile project file could take the host down through it (see the
 # patch file in cmake/patches/ for what and why). Every target that takes JUCE's VST3 client
-# compiles a copy of the wrapper in the build folder with the patch applied. A patch that no longer
-# applies stops the configure: the fix must never quietly disappear.
+# compiles a copy of the wrapper in the build folder with the patch applied.
 function (vorn_patch_vst3_wrapper)
-    set (patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/juce-${VORN_JUCE_VERSION}-vst3-wrapper.patch")
-    find_program (VORN_PATCH_PROGRAM patch REQUIRED)
-
     # The client file includes the wrapper from VST3/, which includes "../utility/..." headers: the
     # client is copied as it is, beside the patched wrapper in a VST3/ folder, and the wrapper's own
     # folder goes on the include path for those headers.
     set (client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
     set (client_source "${client_dir}/juce_audio_plugin_client_VST3.cpp")
     set (copy_dir "${CMAKE_BINARY_DIR}/juce-vst3-wrapper")
-    set (wrapper_source "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
-    set (patched_wrapper "${copy_dir}/VST3/juce_VST3_Wrapper.cpp")
     configure_file ("${client_source}" "${copy_dir}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
     set_property (TARGET juce_audio_plugin_client_VST3 APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${client_dir}/VST3")
+    vorn_patched_copy ("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/juce-${VORN_JUCE_VERSION}-vst3-wrapper.patch"
+                       "${client_dir}/VST3/juce_VST3_Wrapper.cpp" "${copy_dir}/VST3/juce_VST3_Wrapper.cpp")
+    vorn_replace_interface_source (juce_audio_plugin_client_VST3 "${client_source}" "${copy_dir}/juce_audio_plugin_client_VST3.cpp")
+    set (VORN_PATCHED_JUCE_SOURCES ${VORN_PATCHED_JUCE_SOURCES} "${copy_dir}/juce_audio_plugin_client_VST3.cpp" PARENT_SCOPE)
+endfunction()
 
-    # Patched into a scratch file and copied only when it changed, so that the wrapper is not
-    # compiled again at every configure.
-    set (scratch "${copy_dir}/patched.tmp")
-    file (MAKE_DIRECTORY "${copy_dir}")
-    execute_process (
-        COMMAND "${VORN_PATCH_PROGRAM}" --batch --silent --fuzz=0 --no-backup-if-mismatch --reject-file=-
-                "--input=${patch_file}" "--output=${scratch}" "${wrapper_source}"
-        RESULT_VARIABLE status
-        OUTPUT_VARIABLE output
-        ERROR_VARIABLE output)
-    if (NOT status EQUAL 0)
-        file (REMOVE "${scratch}")
-        message (FATAL_ERROR "${patch_file} no longer applies to ${wrapper_source}:\n${output}")
-    endif()
-    configure_file ("${scratch}" "${patched_wrapper}" COPYONLY)
-    file (REMOVE "${scratch}")
-
-    get_target_property (sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-    set (replaced_sources "")
-    foreach (source IN LISTS sources)
-        if (source STREQUAL client_source)
-            set (source "${copy_dir}/juce_audio_plugin_client_VST3.cpp")
-        endif()
-        list (APPEND replaced_sources "${source}")
-    endforeach()
-    set_target_properties (juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${replaced_sources}")
+# vorn_patch_xml_reader(): JUCE's XML reader recurses once per level of nested elements, so a
+# state nested deeply enough would exhaust the stack of the host's thread; patched, it refuses a
+# document nested deeper than 64 elements (see the patch file). juce_core is one unity file that
+# includes its parts from beside itself, so the whole module is copied into the build folder with
+# the reader patched, and every target that takes juce_core compiles the copy's unity file. Its
+# headers are the package's, unchanged (the patch keeps the class layouts), so that the files that
+# include <juce_core/juce_core.h> from the package see the same declarations.
+function (vorn_patch_xml_reader)
+    set (module_dir "${JUCE_MODULES_DIR}/juce_core")
+    set (copy_dir "${CMAKE_BINARY_DIR}/juce-core/juce_core")
+    file (COPY "${module_dir}/" DESTINATION "${copy_dir}" PATTERN "juce_XmlDocument.cpp" EXCLUDE)
+    vorn_patched_copy ("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/juce-${VORN_JUCE_VERSION}-xml-reader.patch"
+                       "${module_dir}/xml/juce_XmlDocument.cpp" "${copy_dir}/xml/juce_XmlDocument.cpp")
+    vorn_replace_interface_source (juce_core "${module_dir}/juce_core.cpp" "${copy_dir}/juce_core.cpp")
+    set (VORN_PATCHED_JUCE_SOURCES ${VORN_PATCHED_JUCE_SOURCES} "${copy_dir}/juce_core.cpp" PARENT_SCOPE)
 endfunction()

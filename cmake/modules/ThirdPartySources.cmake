@@ -1,5 +1,5 @@
 # Code the project does not own is compiled into its targets: JUCE's modules (lilv and the VST3 SDK
-# among them, compiled through JUCE's own unity files), JUCE's VST3 wrapper as the build patches it,
+# among them, compiled through JUCE's own unity files), JUCE's VST3 wrapper and juce_core as the build patches them,
 # and the VST3 SDK's sources that the module host compiles. Their warnings are not ours to fix, and
 # under GCC 12 JUCE gives dozens, which would bury a warning of ours in every build's output.
 # So these sources are compiled without warnings (-w), as a project treats code it only uses,
@@ -23,9 +23,10 @@ function (vorn_silence_third_party_sources)
 
     file (GLOB juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.c")
     file (GLOB_RECURSE vst3_sdk_sources "${VORN_VST3_SDK_DIR}/*.cpp")
-    file (GLOB patched_wrapper_sources "${CMAKE_BINARY_DIR}/juce-vst3-wrapper/*.cpp")
+    set (patched_wrapper_sources "${VORN_PATCHED_JUCE_SOURCES}")
+    list (FILTER patched_wrapper_sources INCLUDE REGEX "/juce-vst3-wrapper/")
 
-    set_property (SOURCE ${juce_module_sources} ${vst3_sdk_sources} ${patched_wrapper_sources}
+    set_property (SOURCE ${juce_module_sources} ${vst3_sdk_sources} ${VORN_PATCHED_JUCE_SOURCES}
         DIRECTORY ${directories}
         APPEND PROPERTY COMPILE_OPTIONS -w)
 

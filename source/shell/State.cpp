@@ -32,14 +32,12 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     // The tag is compared without regard to letter case.
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()) || ! treeIsWithinBounds (*xml))
         return;
 
-    removeWhatNoStateHolds (*xml);
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = treeWithoutWhatNoStateHolds (*xml);
 
     const int revision = tree.getProperty (circuitRevisionId, state::revisionOfAStateWithoutOne);
-    useLegacyCircuit.exchange (circuitOfRevision (revision) == Circuit::legacyNetwork);
 
     // A damaged number must not reach the audio: a value that reads as not-a-number, or whose
     // exponent runs beyond any number's, counts as missing, which gives the parameter its default.
@@ -55,23 +53,55 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
             child.removeProperty (parameterValueId, nullptr);
     }
 
-    // A state that lists fewer parameters (one saved before a parameter existed) leaves the
-    // others where they are. Their present values go into the tree explicitly: JUCE would
-    // otherwise reset them to their defaults, and a save right after the load would lose them.
+    // What JUCE's parameter state will do with the tree, done to the tree first, so that it is the
+    // tree the next save writes. Each parameter takes the value of the last child that carries
+    // its id, whatever the child's tag, or its default when that child has none: the default is
+    // written into the child, as a save would write it. A state that lists fewer parameters (one
+    // saved before a parameter existed) leaves the others where they are: their present values go
+    // into the tree, where JUCE would reset them to their defaults and a save right after the
+    // load would lose them.
     for (auto* parameter : getParameters())
     {
-        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (withId == nullptr)
+            continue;
+
+        juce::ValueTree last;
+        for (auto child : tree)
+            if (child.getProperty (parameterIdId).toString() == withId->paramID)
+                last = child;
+
+        if (! last.isValid())
         {
-            if (! tree.getChildWithProperty (parameterIdId, withId->paramID).isValid())
-            {
-                juce::ValueTree child (state::parameterTag);
-                child.setProperty (parameterIdId, withId->paramID, nullptr);
-                child.setProperty (parameterValueId, withId->convertFrom0to1 (withId->getValue()), nullptr);
-                tree.appendChild (child, nullptr);
-            }
+            juce::ValueTree child (state::parameterTag);
+            child.setProperty (parameterIdId, withId->paramID, nullptr);
+            child.setProperty (parameterValueId, withId->convertFrom0to1 (withId->getValue()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+        else if (! last.hasProperty (parameterValueId))
+        {
+            last.setProperty (parameterValueId, withId->convertFrom0to1 (withId->getDefaultValue()), nullptr);
         }
     }
 
+    // What is accepted must save so that it loads again: the tree, written as a save writes it,
+    // must pass the same guards, with room for what the save adds to the text. A value whose
+    // characters a save escapes (a quote, an ampersand, a line break) may grow past the size a
+    // state may have, the parameters the state does not name add an element each, and the
+    // circuit's revision an attribute where the state has none.
+    const auto circuit = circuitOfRevision (revision);
+    const auto written = tree.createXml();
+    if (written == nullptr)
+        return;
+    written->setAttribute (circuitRevisionId, revisionOf (circuit));
+    if (! treeIsWithinBounds (*written))
+        return;
+    juce::MemoryBlock asSaved;
+    copyXmlToBinary (*written, asSaved);
+    if (! storedTextIsReadable (asSaved.getData(), (int) asSaved.getSize(), maxStoredTextBytes - roomForWhatASaveWrites))
+        return;
+
+    useLegacyCircuit.exchange (circuit == Circuit::legacyNetwork);
     parameters.replaceState (tree);
 }
 

@@ -2,92 +2,13 @@
 #include "state/StateFormat.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace vorn
 {
 namespace
 {
-    // Bounds on what a state may cost before it is parsed. Our own states are two levels deep
-    // (the tree and its PARAM children) and under a kilobyte; a state is whatever a project file
-    // holds, and project files travel. JUCE's XML reader recurses once per level, so a state
-    // nested tens of thousands of levels deep would exhaust the stack of the host's thread: 64
-    // levels is far beyond any state of ours and costs a few kilobytes of stack. A megabyte of
-    // text is a thousand times our largest state, and parsing it takes milliseconds.
-    constexpr int maxStoredTextBytes = 1 << 20;
-    constexpr int maxElementDepth = 64;
-
-    /** How deep the elements of XML text nest, counted the way the reader descends: an element
-        opens at '<' and a name, and closes at "</" or "/>"; quoted attribute values, comments,
-        CDATA sections, processing instructions and declarations open nothing. Stops counting
-        once the depth passes `limit`. */
-    int elementDepth (const char* text, int length, int limit)
-    {
-        auto startsWith = [&] (int at, const char* prefix)
-        {
-            const auto n = (int) std::strlen (prefix);
-            return at + n <= length && std::memcmp (text + at, prefix, (size_t) n) == 0;
-        };
-
-        auto skipPast = [&] (int from, const char* end)
-        {
-            for (int i = from; i < length; ++i)
-                if (startsWith (i, end))
-                    return i + (int) std::strlen (end);
-            return length;
-        };
-
-        int depth = 0, deepest = 0;
-
-        for (int i = 0; i < length;)
-        {
-            if (text[i] != '<')
-            {
-                ++i;
-                continue;
-            }
-
-            if (startsWith (i, "<!--"))
-                i = skipPast (i + 4, "-->");
-            else if (startsWith (i, "<![CDATA["))
-                i = skipPast (i + 9, "]]>");
-            else if (startsWith (i, "<?"))
-                i = skipPast (i + 2, "?>");
-            else if (startsWith (i, "<!"))
-                i = skipPast (i + 2, ">");
-            else if (startsWith (i, "</"))
-            {
-                depth = std::max (depth - 1, 0);
-                i = skipPast (i + 2, ">");
-            }
-            else
-            {
-                deepest = std::max (deepest, ++depth);
-                if (deepest > limit)
-                    return deepest;
-
-                // The rest of the tag, with its attributes; it may close the element at once.
-                char quote = 0;
-                for (++i; i < length; ++i)
-                {
-                    if (quote != 0)
-                        quote = text[i] == quote ? 0 : quote;
-                    else if (text[i] == '"' || text[i] == '\'')
-                        quote = text[i];
-                    else if (text[i] == '>')
-                        break;
-                }
-
-                if (i < length && text[i - 1] == '/')
-                    depth = std::max (depth - 1, 0);
-
-                ++i;
-            }
-        }
-
-        return deepest;
-    }
-
     /** Whether text is well-formed UTF-8: every sequence complete, in its shortest form, and
         naming a character (no surrogate halves, nothing beyond U+10FFFF). JUCE's own check lets
         overlong forms through, and its reader then keeps stray bytes in names, which makes the
@@ -149,7 +70,7 @@ namespace
     }
 } // namespace
 
-bool storedTextIsReadable (const void* data, int sizeInBytes)
+bool storedTextIsReadable (const void* data, int sizeInBytes, int maxTextBytes)
 {
     constexpr int headerSize = (int) state::storedBlockHeaderSize;
 
@@ -161,7 +82,14 @@ bool storedTextIsReadable (const void* data, int sizeInBytes)
     const auto* text = static_cast<const char*> (data) + headerSize;
     const int length = juce::jmin (sizeInBytes - headerSize, (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4));
 
-    if (length > maxStoredTextBytes || elementDepth (text, std::max (length, 0), maxElementDepth) > maxElementDepth)
+    if (length > maxTextBytes)
+        return false;
+
+    // Anywhere in the text, so that no reading of it can find the reader a declaration that this
+    // search does not.
+    constexpr std::string_view documentType ("<!DOCTYPE");
+    const std::string_view whole (text, (size_t) std::max (length, 0));
+    if (whole.find (documentType) != std::string_view::npos)
         return false;
 
     // Checked piece by piece between zero bytes, where the validity check stops; the reader
@@ -177,6 +105,8 @@ bool storedTextIsReadable (const void* data, int sizeInBytes)
 
         if (start == 0)
         {
+            // From the first '<' that can begin an element on, wherever the reader may be inside
+            // one, no processing instruction.
             bool insideElement = false;
 
             for (int i = 0; i + 1 < end; ++i)
@@ -192,6 +122,40 @@ bool storedTextIsReadable (const void* data, int sizeInBytes)
         }
 
         start = end + 1;
+    }
+
+    return true;
+}
+
+bool treeIsWithinBounds (const juce::XmlElement& root)
+{
+    // Walked without recursion, from each element to its first child, its next sibling or the
+    // next sibling of the nearest ancestor that has one.
+    std::vector<const juce::XmlElement*> path { &root };
+    int elements = 0, attributes = 0;
+
+    for (const auto* element = &root; element != nullptr;)
+    {
+        const auto count = element->getNumAttributes();
+        attributes += count;
+        if (++elements > maxElementsInATree || count > maxAttributesPerElement || attributes > maxAttributesInATree)
+            return false;
+
+        if (const auto* child = element->getFirstChildElement())
+        {
+            path.push_back (child);
+            element = child;
+            continue;
+        }
+
+        element = nullptr;
+        while (! path.empty() && element == nullptr)
+        {
+            element = path.back()->getNextElement();
+            path.pop_back();
+        }
+        if (element != nullptr)
+            path.push_back (element);
     }
 
     return true;
@@ -229,46 +193,78 @@ bool hasRunawayExponent (const juce::String& value)
     return significantDigits > 8;
 }
 
-void removeWhatNoStateHolds (juce::XmlElement& element)
+namespace
 {
-    element.deleteAllTextElements();
-
-    juce::StringArray names, values;
-    bool damaged = false;
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    /** Text between the elements and children whose names are not XML names go, from every
+        level. Children may be many: JUCE finds a child to remove by walking the list from its
+        start, so all are taken off the front, where that costs nothing, and those that stay are
+        put back at the front, last first, in their order. */
+    void removeTextAndBadlyNamedChildren (juce::XmlElement& element)
     {
-        const auto& name = element.getAttributeName (i);
+        std::vector<juce::XmlElement*> kept;
 
-        if (! juce::XmlElement::isValidXmlName (name) || names.contains (name))
+        while (auto* child = element.getFirstChildElement())
         {
-            damaged = true;
+            element.removeChildElement (child, false);
+
+            if (! child->isTextElement() && juce::XmlElement::isValidXmlName (child->getTagName()))
+            {
+                removeTextAndBadlyNamedChildren (*child);
+                kept.push_back (child);
+            }
+            else
+            {
+                delete child;
+            }
         }
-        else
+
+        for (auto child = kept.rbegin(); child != kept.rend(); ++child)
+            element.prependChildElement (*child);
+    }
+
+    /** Of the properties of every level, those whose names a save could not write as XML names
+        go, and of a repeated one all but the first. A level holds few (treeIsWithinBounds), and
+        names are compared as JUCE's pooled identifiers. */
+    void removeBadlyNamedAndRepeatedProperties (juce::ValueTree& tree)
+    {
+        std::vector<juce::Identifier> kept;
+        bool damaged = false;
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
         {
-            names.add (name);
-            values.add (element.getAttributeValue (i));
+            const auto name = tree.getPropertyName (i);
+            // A binary value is written under its name with the prefix that marks it.
+            const auto written = tree.getProperty (name).isBinaryData() ? "base64:" + name.toString() : name.toString();
+
+            if (! juce::XmlElement::isValidXmlName (written) || std::find (kept.begin(), kept.end(), name) != kept.end())
+                damaged = true;
+            else
+                kept.push_back (name);
         }
+
+        if (damaged)
+        {
+            // getProperty gives the first of a repeated name's values.
+            std::vector<juce::var> values;
+            for (const auto& name : kept)
+                values.push_back (tree.getProperty (name));
+
+            tree.removeAllProperties (nullptr);
+            for (size_t i = 0; i < kept.size(); ++i)
+                tree.setProperty (kept[i], values[i], nullptr);
+        }
+
+        for (auto child : tree)
+            removeBadlyNamedAndRepeatedProperties (child);
     }
+} // namespace
 
-    if (damaged)
-    {
-        element.removeAllAttributes();
-        for (int i = 0; i < names.size(); ++i)
-            element.setAttribute (juce::Identifier (names[i]), values[i]);
-    }
-
-    for (auto* child = element.getFirstChildElement(); child != nullptr;)
-    {
-        auto* next = child->getNextElement();
-
-        if (juce::XmlElement::isValidXmlName (child->getTagName()))
-            removeWhatNoStateHolds (*child);
-        else
-            element.removeChildElement (child, true);
-
-        child = next;
-    }
+juce::ValueTree treeWithoutWhatNoStateHolds (juce::XmlElement& element)
+{
+    removeTextAndBadlyNamedChildren (element);
+    auto tree = juce::ValueTree::fromXml (element);
+    removeBadlyNamedAndRepeatedProperties (tree);
+    return tree;
 }
 
 } // namespace vorn

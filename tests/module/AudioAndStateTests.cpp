@@ -1,6 +1,7 @@
 // The module's audio, saved states and factory presets, as a host meets them through the VST3
 // interfaces: what holds for the module of every platform.
 
+#include "HostileStates.h"
 #include "module/ModuleTestSupport.h"
 
 #include <cmath>
@@ -108,6 +109,47 @@ TEST (ModuleState, ARestoredStateIsSavedAgainWithTheSameSettings)
         vorn::modulehost::Instance again (module);
         ASSERT_TRUE (again.setState (saved)) << audioCase.name;
         EXPECT_EQ (again.getState(), saved) << audioCase.name;
+    }
+}
+
+TEST (ModuleState, StatesThatWouldTakeTheHostDownAreRefusedAndWhatLoadsSavesAgain)
+{
+    // The hostile states of the in-process tests, handed to the module as a host hands a project's
+    // state over (IComponent::setState, then the controller), and inside a .vstpreset: nothing
+    // crashes (on Windows, whose threads have smaller stacks, too), a refused state leaves the
+    // instance as it was, and a state that loads saves one that another instance loads alike.
+    vorn::modulehost::Module module (paths().module);
+    vorn::modulehost::Instance instance (module);
+    ASSERT_TRUE (instance.isValid()) << module.error();
+    const auto fresh = instance.getState();
+
+    for (const auto& hostileState : vorn::hostile::states())
+    {
+        SCOPED_TRACE (hostileState.name);
+        const auto block = vorn::state::storedBlockOf (hostileState.text);
+        const Bytes state (block.begin(), block.end());
+
+        ASSERT_TRUE (instance.setState (fresh));
+        // The wrapper reads every non-empty stream; whether the plug-in took the state shows in
+        // what it saves.
+        EXPECT_TRUE (instance.setState (state));
+        const auto saved = instance.getState();
+        EXPECT_EQ (stateAfterPresetHolding (module, state), saved) << "a .vstpreset holding the state";
+
+        if (! hostileState.loads)
+        {
+            EXPECT_EQ (saved, fresh);
+            continue;
+        }
+
+        const auto settings = settingsOf (saved);
+        EXPECT_EQ (settings.circuitRevision, 1);
+        EXPECT_EQ (settings.values.size(), 8u);
+        EXPECT_EQ (settings.values.count ("width") == 1 ? settings.values.at ("width") : 0.0, 12.0);
+
+        vorn::modulehost::Instance again (module);
+        ASSERT_TRUE (again.setState (saved));
+        EXPECT_EQ (again.getState(), saved);
     }
 }
 

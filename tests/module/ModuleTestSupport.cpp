@@ -3,6 +3,7 @@
 #include "state/StateFormat.h"
 
 #include "pluginterfaces/vst/vsttypes.h"
+#include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <regex>
 #include <sstream>
 
 using namespace Steinberg;
@@ -95,17 +95,35 @@ Settings settingsOf (const Bytes& saved)
         return settings;
     }
 
+    // Read with plain searches, which take no stack for a long state (a regular expression's
+    // matcher recurses once per character it repeats).
     const auto headerSize = state::storedBlockHeaderSize;
     const std::string xml (saved.data() + headerSize, found.size - headerSize - 1);
-    std::smatch match;
-    if (std::regex_search (xml, match,
-                           std::regex (std::string ("<") + state::treeType + "[^>]* " + state::circuitRevisionProperty + "=\"([0-9]+)\"")))
-        settings.circuitRevision = std::stoi (match[1]);
+    const auto rootStart = xml.find (std::string ("<") + state::treeType);
+    const auto rootEnd = rootStart == std::string::npos ? std::string::npos : xml.find ('>', rootStart);
+    const auto revisionName = std::string (" ") + state::circuitRevisionProperty + "=\"";
+    const auto revision = rootEnd == std::string::npos ? std::string::npos : xml.find (revisionName, rootStart);
+    if (revision != std::string::npos && revision < rootEnd)
+    {
+        const auto digits = revision + revisionName.size();
+        const auto end = xml.find_first_not_of ("0123456789", digits);
+        if (end != digits && end != std::string::npos && xml[end] == '"')
+            settings.circuitRevision = std::stoi (xml.substr (digits, end - digits));
+    }
 
-    const std::regex parameter (std::string ("<") + state::parameterTag + " " + state::parameterIdProperty + "=\"([^\"]*)\" "
-                                + state::parameterValueProperty + "=\"([^\"]*)\"/>");
-    for (std::sregex_iterator it (xml.begin(), xml.end(), parameter), end; it != end; ++it)
-        settings.values[(*it)[1]] = std::strtod ((*it)[2].str().c_str(), nullptr);
+    const auto idStart = std::string ("<") + state::parameterTag + " " + state::parameterIdProperty + "=\"";
+    const auto valueStart = std::string ("\" ") + state::parameterValueProperty + "=\"";
+    for (auto at = xml.find (idStart); at != std::string::npos; at = xml.find (idStart, at + 1))
+    {
+        const auto id = at + idStart.size();
+        const auto idEnd = xml.find ('"', id);
+        if (idEnd == std::string::npos || xml.compare (idEnd, valueStart.size(), valueStart) != 0)
+            continue;
+        const auto value = idEnd + valueStart.size();
+        const auto valueEnd = xml.find ('"', value);
+        if (valueEnd != std::string::npos && xml.compare (valueEnd, 3, "\"/>") == 0)
+            settings.values[xml.substr (id, idEnd - id)] = std::strtod (xml.substr (value, valueEnd - value).c_str(), nullptr);
+    }
     return settings;
 }
 
@@ -172,6 +190,23 @@ Bytes stateAfterPreset (modulehost::Module& module, const std::string& path)
         return {};
     const bool loaded = Vst::PresetFile::loadPreset (stream, FUID::fromTUID (component.cid), instance.component, instance.controller);
     stream->release();
+    return loaded ? instance.getState() : Bytes();
+}
+
+Bytes stateAfterPresetHolding (modulehost::Module& module, const Bytes& componentState)
+{
+    modulehost::Instance instance (module);
+    PClassInfo component {};
+    if (! instance.isValid() || module.getFactory()->getClassInfo (0, &component) != kResultOk)
+        return {};
+
+    MemoryStream state (const_cast<char*> (componentState.data()), (TSize) componentState.size());
+    MemoryStream preset;
+    if (! Vst::PresetFile::savePreset (&preset, FUID::fromTUID (component.cid), &state))
+        return {};
+
+    preset.seek (0, IBStream::kIBSeekSet, nullptr);
+    const bool loaded = Vst::PresetFile::loadPreset (&preset, FUID::fromTUID (component.cid), instance.component, instance.controller);
     return loaded ? instance.getState() : Bytes();
 }
 

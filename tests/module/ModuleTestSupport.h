@@ -133,6 +133,10 @@ std::vector<std::string> presetFiles (const std::string& folder);
     load it. */
 Bytes stateAfterPreset (modulehost::Module& module, const std::string& path);
 
+/** What a fresh instance saves after loading, as a host loads a .vstpreset file, a preset that
+    holds this component state (made with the SDK's PresetFile, as the preset writer makes ours). */
+Bytes stateAfterPresetHolding (modulehost::Module& module, const Bytes& componentState);
+
 //==================================================================================================
 Bytes readBytes (const std::string& path);
 bool writeBytes (const std::string& path, const Bytes& bytes);
