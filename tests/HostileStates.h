@@ -74,6 +74,7 @@ inline std::vector<HostileState> states()
         { "64 levels deep", nestedTo (64), true },
         { "65 levels deep", nestedTo (65), false },
         { "200,000 levels deep", nestedTo (200000), false },
+        { "8,000 levels, never closed", declaration + opening + repeated ("<a>", 8000), false },
         { "100 levels whose quoted values look like closing tags",
           declaration + opening + repeated ("<a q=\"/>\" r='</a>'>", 99) + repeated ("</a>", 99) + closing, false },
         // A quote inside a malformed tag: the reader stops at it and reads the elements behind it
@@ -125,8 +126,11 @@ inline std::vector<HostileState> states()
           }(),
           false },
 
-        // What the reader passes over, or a tree holds in one value: as long as a state may be.
-        { "100,000 comments", declaration + opening + repeated ("<!-- - -->", 100000) + closing, true },
+        // What the reader passes over, or a tree holds in one value: as long as a state may be (but
+        // for more '<' and '=' than such a tree is written with).
+        { "100,000 comments", declaration + opening + repeated ("<!-- - -->", 100000) + closing, false },
+        { "a comment of a megabyte", declaration + opening + "<!--" + std::string (1000000, '-') + " -->" + closing, true },
+        { "a value of 200,000 references", declaration + opening + "<c note=\"" + repeated ("&amp;", 200000) + "\"/>" + closing, true },
         { "a number of a million digits", declaration + "<VORN_TEVRAN_STEREO circuitRevision=\"1\"><PARAM id=\"width\" value=\"12." + std::string (1000000, '0') + "\"/>" + closing, true },
 
         // Size: a megabyte of text, and what a save writes from it.

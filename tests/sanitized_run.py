@@ -7,17 +7,18 @@ CROSSCOMPILING_EMULATOR, tests/CMakeLists.txt).
   sanitized_run.py PROGRAM [ARGUMENTS...]
 
 JUCE's readers note damaged data in debug builds and go on safely: the XML reader asserts on names
-that are not XML names (it keeps them; the state drops them afterwards), and the VST3 wrapper's
-reader of its own trailer asserts on a damaged value tree or compressed number (it stops reading).
-The damaged-state tests and the fuzzers provoke those notes on purpose; they are the tolerated
-ones, named here and nowhere else.
+that are not XML names (it keeps them; the state drops them afterwards) and on a declaration that
+names an encoding other than UTF-8 (it reads the text as UTF-8 all the same, which is what a
+stored block holds), and the VST3 wrapper's reader of its own trailer asserts on a damaged value
+tree or compressed number (it stops reading). The damaged-state tests and the fuzzers provoke
+those notes on purpose; they are the tolerated ones, named here and nowhere else.
 """
 
 import re
 import subprocess
 import sys
 
-TOLERATED = re.compile(r"JUCE Assertion failure in juce_(XmlElement|ValueTree|InputStream)\.cpp")
+TOLERATED = re.compile(r"JUCE Assertion failure in juce_(XmlElement|XmlDocument|ValueTree|InputStream)\.cpp")
 REPORTS = re.compile(r"JUCE Assertion failure|Leaked objects detected|runtime error:|WARNING: ThreadSanitizer|"
                      r"ERROR: AddressSanitizer|ERROR: LeakSanitizer")
 

@@ -37,6 +37,8 @@ set (VORN_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/V
 # not compiled again at every configure.
 function (vorn_patched_copy patch_file original copy)
     find_program (VORN_PATCH_PROGRAM patch REQUIRED)
+    # A changed patch configures the build again, which makes the copy anew.
+    set_property (DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
     get_filename_component (copy_dir "${copy}" DIRECTORY)
     file (MAKE_DIRECTORY "${copy_dir}")
     set (scratch "${copy}.patched.tmp")

@@ -85,11 +85,15 @@ bool storedTextIsReadable (const void* data, int sizeInBytes, int maxTextBytes)
     if (length > maxTextBytes)
         return false;
 
-    // Anywhere in the text, so that no reading of it can find the reader a declaration that this
-    // search does not.
+    // Anywhere in the text, so that no reading of it can find the reader a declaration, or more
+    // elements and attributes, than this search does. A tree within the bounds is written with
+    // at most two '<' an element (the opening and the closing tag) and a '=' an attribute, and
+    // the declaration before it with one '<' and a few '='.
     constexpr std::string_view documentType ("<!DOCTYPE");
     const std::string_view whole (text, (size_t) std::max (length, 0));
-    if (whole.find (documentType) != std::string_view::npos)
+    if (whole.find (documentType) != std::string_view::npos
+        || std::count (whole.begin(), whole.end(), '<') > 2 * maxElementsInATree + 1
+        || std::count (whole.begin(), whole.end(), '=') > maxAttributesInATree + 3)
         return false;
 
     // Checked piece by piece between zero bytes, where the validity check stops; the reader

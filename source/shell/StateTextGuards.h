@@ -47,7 +47,12 @@ inline constexpr int roomForWhatASaveWrites = 1024;
       element is ours;
     - a document type declaration ("<!DOCTYPE"): the reader expands the entities it declares,
       one that names itself without end (until the stack is exhausted) and each reference anew.
-      The product never writes one.
+      The product never writes one;
+    - more '<' or '=' than a tree within treeIsWithinBounds is written with (every element the
+      reader builds begins at a '<' of the text, every attribute at a '='): the reader would spend
+      tens of milliseconds building a tree that is refused after all, most of them entering tens
+      of thousands of names into JUCE's pool of identifiers, whose cost grows with the square of
+      their number. A text of the product's is written with at most two of each an element.
     Blocks that are not in the stored format at all pass here; the reader refuses them itself. */
 bool storedTextIsReadable (const void* data, int sizeInBytes, int maxTextBytes = maxStoredTextBytes);
 

@@ -2,8 +2,10 @@
 // nothing but its VST3 entry point and interfaces, gets the fuzzer's bytes as the stream of
 // IComponent::setState and IEditController::setComponentState, so that JUCE's VST3 wrapper parses
 // its own chunk format first. Then it must process a block of finite audio and save a state that,
-// loaded again, saves the very same bytes. (The module's code is linked into the fuzzer, entry
-// points and all, so that the sanitizers and the fuzzer's coverage reach into it.)
+// loaded into a second instance, that instance takes and saves again as the very same bytes; a
+// state the component turned away must have changed nothing. (The module's code is linked into
+// the fuzzer, entry points and all, so that the sanitizers and the fuzzer's coverage reach into
+// it.)
 
 #include "ModuleHost.h"
 
@@ -36,7 +38,7 @@ void check (bool condition, const char* what)
 struct Host
 {
     Module module { Module::EntryPoints { ModuleEntry, ModuleExit, GetPluginFactory } };
-    std::unique_ptr<Instance> instance;
+    std::unique_ptr<Instance> instance, second;
     Bytes knownState;
     std::vector<float> input;
 };
@@ -65,7 +67,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     host = new Host();
     check (host->module.isLoaded(), host->module.error().c_str());
     host->instance = std::make_unique<Instance> (host->module);
-    check (host->instance->isValid(), "no instance of the plug-in");
+    host->second = std::make_unique<Instance> (host->module);
+    check (host->instance->isValid() && host->second->isValid(), "no instance of the plug-in");
     host->knownState = host->instance->getState();
     check (! host->knownState.empty(), "a fresh instance saves no state");
 
@@ -80,14 +83,23 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // Every input starts from the same state, so that it runs alone.
-    host->instance->setState (host->knownState);
+    check (host->instance->setState (host->knownState), "the known state does not load");
 
-    host->instance->setState (Bytes (reinterpret_cast<const char*> (data), reinterpret_cast<const char*> (data) + size));
+    // JUCE's wrapper reads any stream that holds bytes and answers that it did, whatever the
+    // plug-in then makes of them; one that it turns away must leave the instance as it was.
+    const bool taken = host->instance->setState (Bytes (reinterpret_cast<const char*> (data), reinterpret_cast<const char*> (data) + size));
+    check (taken == (size > 0), "the answer to setState is not what the wrapper gives for such a stream");
+    if (! taken)
+        check (host->instance->getState() == host->knownState, "a state turned away changed the instance");
+
     processBlock();
 
+    // What the instance saves, a second instance (from the known state) takes and saves again
+    // as the same bytes: the settings and the circuit are the same.
     const auto saved = host->instance->getState();
     check (! saved.empty(), "no state saved");
-    host->instance->setState (saved);
-    check (host->instance->getState() == saved, "a saved state, loaded again, saves other bytes");
+    check (host->second->setState (host->knownState), "the known state does not load");
+    check (host->second->setState (saved), "a saved state is turned away");
+    check (host->second->getState() == saved, "a saved state, loaded into another instance, saves other bytes");
     return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzzes what a host may hand to setStateInformation. After any input the instance must still
 // save a state that loads back to the same settings, with every parameter a finite number in its
-// range, and must process audio without producing anything but finite samples.
+// range, and must process audio without producing anything but finite samples; a state it
+// refused must have changed nothing.
 //
 // Two prepared instances serve every input (building them is what costs); each input starts from
 // a known state and a fresh preparation, so that it runs alone.
@@ -28,10 +29,19 @@ void check (bool condition, const char* what)
         fail (what);
 }
 
+/** A property of the known tree that no state carries: while it stands, no state was taken (an
+    accepted state replaces the whole tree). */
+const juce::Identifier knownStateMark ("fuzzerKnownState");
+
 struct Instances
 {
     vorn::Processor fuzzed, reloaded;
-    juce::ValueTree knownState = fuzzed.parameters.copyState();
+    juce::ValueTree knownState = [this]
+    {
+        auto tree = fuzzed.parameters.copyState();
+        tree.setProperty (knownStateMark, true, nullptr);
+        return tree;
+    }();
 };
 
 Instances* instances = nullptr;
@@ -41,6 +51,20 @@ void restoreKnownState (vorn::Processor& processor)
 {
     processor.parameters.replaceState (instances->knownState.createCopy());
     processor.useLegacyCircuit = false;
+}
+
+/** A refused state leaves the instance as it was. */
+void checkRefusalChangedNothing (vorn::Processor& processor)
+{
+    if (! processor.parameters.state.hasProperty (knownStateMark))
+        return;
+
+    check (! processor.useLegacyCircuit, "a refused state changed the circuit");
+    for (const auto& range : vorn::parameterTable)
+    {
+        const float value = processor.parameters.getRawParameterValue (range.id)->load();
+        check (vorn::exactlyEqual (value, range.defaultValue), "a refused state changed a parameter");
+    }
 }
 
 void checkSavedState (vorn::Processor& processor)
@@ -140,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto& processor = instances->fuzzed;
     restoreKnownState (processor);
     processor.setStateInformation (data, (int) size);
+    checkRefusalChangedNothing (processor);
     checkSavedState (processor);
     checkAudio (processor);
     return 0;

@@ -5,6 +5,7 @@
 // require (URID map, options, bounded block length).
 
 #include "CommandLineTestSupport.h"
+#include "HostileStates.h"
 #include "PinnedHostView.h"
 #include "dsp/ExactComparison.h"
 #include "host/HostSession.h"
@@ -263,6 +264,35 @@ TEST_F (Lv2, StatesMoveBetweenTheFormats)
     ASSERT_NE (vst3Again, nullptr) << error;
     vst3Again->setComponentState (lv2Again->componentState());
     EXPECT_EQ (withoutWrapperTrailer (vst3Again->componentState()), vst3Block);
+}
+
+TEST_F (Lv2, HostileStatesGetTheAnswerTheVst3ModuleGives)
+{
+    // A damaged or hostile state in an LV2 session (the stored block inside the plug-in's LV2
+    // state, in base64) is taken or refused as through the VST3 module: the same block saved
+    // after it, and no crash.
+    juce::String error;
+    auto lv2 = HostSession::loadLv2 (lv2Bundle, lv2Uri, error);
+    ASSERT_NE (lv2, nullptr) << error;
+    auto vst3 = HostSession::load (vst3Bundle, error);
+    ASSERT_NE (vst3, nullptr) << error;
+    const auto fresh = lv2->componentState();
+
+    for (const auto& hostileState : hostile::states())
+    {
+        SCOPED_TRACE (hostileState.name);
+        lv2->setComponentState (fresh);
+        vst3->setComponentState (fresh);
+
+        const auto block = state::storedBlockOf (hostileState.text);
+        const juce::MemoryBlock state (block.data(), block.size());
+        lv2->setComponentState (state);
+        vst3->setComponentState (state);
+
+        const auto saved = lv2->componentState();
+        EXPECT_EQ (saved, withoutWrapperTrailer (vst3->componentState()));
+        EXPECT_EQ (saved == fresh, ! hostileState.loads);
+    }
 }
 
 } // namespace vorn::host
