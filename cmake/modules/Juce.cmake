@@ -1,5 +1,5 @@
-# JUCE, the framework the plug-in is built on: which one, from where, and the two fixes the build
-# makes to it (its VST3 wrapper and its XML reader, each a patch in cmake/patches/). Included once, by the top-level CMakeLists.txt.
+# JUCE, the framework the plug-in is built on: which one, from where, and the fixes the build makes
+# to it (its VST3 wrapper, its LV2 client and its XML reader, each a patch in cmake/patches/). Included once, by the top-level CMakeLists.txt.
 #
 # Every build uses Debian's JUCE 7.0.5 (package juce-modules-source, CMake package JUCE): the
 # Linux builds (the plug-in, the tests and tools, the sanitizer and fuzzing builds, the benchmark,
@@ -96,19 +96,37 @@ function (vorn_patch_vst3_wrapper)
     set (VORN_PATCHED_JUCE_SOURCES ${VORN_PATCHED_JUCE_SOURCES} "${copy_dir}/juce_audio_plugin_client_VST3.cpp" PARENT_SCOPE)
 endfunction()
 
+# vorn_patch_lv2_client(): JUCE's LV2 client hands the plug-in parameter values that are not numbers
+# (see the patch file). Every target that takes JUCE's LV2 client compiles a copy of it with the
+# patch applied, beside the client file that includes it.
+function (vorn_patch_lv2_client)
+    if (NOT TARGET juce_audio_plugin_client_LV2)
+        return()
+    endif()
+    set (client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+    set (client_source "${client_dir}/juce_audio_plugin_client_LV2.cpp")
+    set (copy_dir "${CMAKE_BINARY_DIR}/juce-lv2-client")
+    configure_file ("${client_source}" "${copy_dir}/juce_audio_plugin_client_LV2.cpp" COPYONLY)
+    vorn_patched_copy ("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/juce-${VORN_JUCE_VERSION}-lv2-client.patch"
+                       "${client_dir}/LV2/juce_LV2_Client.cpp" "${copy_dir}/LV2/juce_LV2_Client.cpp")
+    vorn_replace_interface_source (juce_audio_plugin_client_LV2 "${client_source}" "${copy_dir}/juce_audio_plugin_client_LV2.cpp")
+    set (VORN_PATCHED_JUCE_SOURCES ${VORN_PATCHED_JUCE_SOURCES} "${copy_dir}/juce_audio_plugin_client_LV2.cpp" PARENT_SCOPE)
+endfunction()
+
 # vorn_patch_xml_reader(): JUCE's XML reader recurses once per level of nested elements, so a
 # state nested deeply enough would exhaust the stack of the host's thread; patched, it refuses a
 # document nested deeper than 64 elements (see the patch file). juce_core is one unity file that
-# includes its parts from beside itself, so the whole module is copied into the build folder with
-# the reader patched, and every target that takes juce_core compiles the copy's unity file. Its
-# headers are the package's, unchanged (the patch keeps the class layouts), so that the files that
-# include <juce_core/juce_core.h> from the package see the same declarations.
+# includes its parts from beside itself: the unity file is copied as it is, beside the patched
+# reader in an xml/ folder, and the module's own folder goes on the include path for the other
+# parts, so that everything but the reader (every header among them) is the package's own.
 function (vorn_patch_xml_reader)
     set (module_dir "${JUCE_MODULES_DIR}/juce_core")
-    set (copy_dir "${CMAKE_BINARY_DIR}/juce-core/juce_core")
-    file (COPY "${module_dir}/" DESTINATION "${copy_dir}" PATTERN "juce_XmlDocument.cpp" EXCLUDE)
+    set (copy_dir "${CMAKE_BINARY_DIR}/juce-core")
+    file (REMOVE_RECURSE "${copy_dir}/juce_core") # a whole copy of the module, made by an earlier build
+    configure_file ("${module_dir}/juce_core.cpp" "${copy_dir}/juce_core.cpp" COPYONLY)
     vorn_patched_copy ("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/juce-${VORN_JUCE_VERSION}-xml-reader.patch"
                        "${module_dir}/xml/juce_XmlDocument.cpp" "${copy_dir}/xml/juce_XmlDocument.cpp")
+    set_property (TARGET juce_core APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${module_dir}")
     vorn_replace_interface_source (juce_core "${module_dir}/juce_core.cpp" "${copy_dir}/juce_core.cpp")
     set (VORN_PATCHED_JUCE_SOURCES ${VORN_PATCHED_JUCE_SOURCES} "${copy_dir}/juce_core.cpp" PARENT_SCOPE)
 endfunction()

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 namespace vorn::host
@@ -264,6 +265,34 @@ TEST_F (Lv2, StatesMoveBetweenTheFormats)
     ASSERT_NE (vst3Again, nullptr) << error;
     vst3Again->setComponentState (lv2Again->componentState());
     EXPECT_EQ (withoutWrapperTrailer (vst3Again->componentState()), vst3Block);
+}
+
+TEST_F (Lv2, ValuesThatAreNotNumbersLeaveTheParametersWhereTheyWere)
+{
+    // A host that sends a parameter (or the host's bypass, the plug-in's enabled port) a value that
+    // is not a number: the plug-in sounds exactly as if it had not, and holds its settings.
+    juce::String error;
+    const auto input = noise (12000);
+    auto render = [&] (int parameterIndex)
+    {
+        auto lv2 = HostSession::loadLv2 (lv2Bundle, lv2Uri, error);
+        EXPECT_NE (lv2, nullptr) << error;
+        if (lv2 == nullptr)
+            return std::make_pair (juce::AudioBuffer<float>(), juce::MemoryBlock());
+        lv2->prepare (48000.0, 512);
+        if (parameterIndex >= 0)
+            lv2->plugin().getParameters()[parameterIndex]->setValue (std::numeric_limits<float>::quiet_NaN());
+        auto output = lv2->process (input);
+        return std::make_pair (output, lv2->componentState());
+    };
+
+    const auto [reference, referenceState] = render (-1);
+    for (int i = 0; i < (int) pinned::numPinnedParameters + 1; ++i)
+    {
+        const auto [output, state] = render (i);
+        EXPECT_EQ (differences (output, reference), 0) << "parameter " << i;
+        EXPECT_EQ (state, referenceState) << "parameter " << i;
+    }
 }
 
 TEST_F (Lv2, HostileStatesGetTheAnswerTheVst3ModuleGives)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 using namespace Steinberg;
 using namespace vorn::moduletest;
@@ -310,6 +311,86 @@ TEST (ModuleHosting, SilenceFlagsAndChangesInsideABlock)
     host.stop();
     EXPECT_TRUE (std::all_of (out.begin(), out.begin() + 1024, [] (float s) { return std::isfinite (s); }));
     EXPECT_NEAR (settingsOf (host.instance.getState()).values.at ("separation"), 2.5, 1e-6);
+}
+
+/** A host may hand a parameter a value that is not a number (a damaged automation lane, a script's
+    division by zero), in the processor's parameter queue or through the controller: the parameter
+    stays where it was and the output stays a number. Infinities and values past both ends of 0..1
+    are limited to the range. */
+TEST (ModuleHosting, ValuesThatAreNotNumbersLeaveTheParametersWhereTheyWere)
+{
+    Host host;
+    ASSERT_TRUE (host.instance.isValid() && host.arrange (2) && host.start (48000.0, 512)) << host.module.error();
+    const auto input = noise();
+    std::vector<float> output (input.size());
+    auto* controller = host.instance.controller;
+    const double notANumber = std::numeric_limits<double>::quiet_NaN(), infinity = std::numeric_limits<double>::infinity();
+
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
+        const auto title = vorn::modulehost::toUtf8 (info.title);
+        SCOPED_TRACE (title);
+
+        for (const double value : { notANumber, infinity, -infinity, 1.5, -0.5 })
+        {
+            // Through the queue, at a sample offset, and through the controller.
+            const auto before = controller->getParamNormalized (info.id);
+            ParameterChanges changes;
+            int32 index = 0;
+            changes.addParameterData (info.id, index)->addPoint (100, value, index);
+            ASSERT_EQ (host.process (input, output, length, 0, 512, &changes), kResultOk);
+            controller->setParamNormalized (info.id, value);
+            for (int block = 1; block < 12; ++block)
+                ASSERT_EQ (host.process (input, output, length, block * 512, 512), kResultOk);
+
+            EXPECT_TRUE (std::all_of (output.begin(), output.begin() + 12 * 512, [] (float s) { return std::isfinite (s); })) << value;
+            const auto after = controller->getParamNormalized (info.id);
+            if (std::isnan (value))
+                EXPECT_EQ (after, before);
+            else
+                EXPECT_TRUE (after >= 0.0 && after <= 1.0) << value << " gives " << after;
+
+            // Back to the factory setting for the next value.
+            controller->setParamNormalized (info.id, info.defaultNormalizedValue);
+        }
+    }
+    host.stop();
+}
+
+/** A host that hands over more samples than it announced (VST3 forbids it, but some do): the block
+    is processed in pieces of the announced size, with the same samples as blocks of that size. */
+TEST (ModuleHosting, BlocksLongerThanPreparedAreProcessedInPieces)
+{
+    const auto input = noise();
+    const auto reference = freshRender (input, 48000.0, 64, { 64 });
+    for (const auto& sizes : std::vector<std::vector<int>> { { 128 }, { 65, 1000, 63, 4097 } })
+        EXPECT_EQ (samplesThatDiffer (freshRender (input, 48000.0, 64, sizes), reference), 0u) << "blocks of " << ::testing::PrintToString (sizes);
+
+    // A largest block of none is taken as one sample.
+    EXPECT_EQ (samplesThatDiffer (freshRender (input, 48000.0, 0, { 512 }), freshRender (input, 48000.0, 1, { 1 })), 0u);
+}
+
+/** Processing is for an active component: before setActive, a process call is refused and its
+    output is silence, whatever the host's buffers held. */
+TEST (ModuleHosting, ProcessingBeforeActivationIsRefusedWithSilence)
+{
+    Host host;
+    ASSERT_TRUE (host.instance.isValid() && host.arrange (2)) << host.module.error();
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
+    ASSERT_EQ (host.instance.processor->setupProcessing (setup), kResultTrue);
+
+    const auto input = noise();
+    std::vector<float> output (input.size(), 0.25f);
+    EXPECT_NE (host.process (input, output, length, 0, 512), kResultOk);
+    EXPECT_TRUE (std::all_of (output.begin(), output.begin() + 512, [] (float s) { return s == 0.0f; }));
+    EXPECT_TRUE (std::all_of (output.begin() + length, output.begin() + length + 512, [] (float s) { return s == 0.0f; }));
+
+    // Active, it processes.
+    ASSERT_TRUE (host.start (48000.0, 512));
+    EXPECT_EQ (host.process (input, output, length, 0, 512), kResultOk);
+    host.stop();
 }
 
 TEST (ModuleHosting, SixtyFourBitProcessingIsRefused)
