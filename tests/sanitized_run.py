@@ -10,15 +10,21 @@ JUCE's readers note damaged data in debug builds and go on safely: the XML reade
 that are not XML names (it keeps them; the state drops them afterwards) and on a declaration that
 names an encoding other than UTF-8 (it reads the text as UTF-8 all the same, which is what a
 stored block holds), and the VST3 wrapper's reader of its own trailer asserts on a damaged value
-tree or compressed number (it stops reading). The damaged-state tests and the fuzzers provoke
-those notes on purpose; they are the tolerated ones, named here and nowhere else.
+tree or compressed number (it stops reading). The VST3 wrapper also notes calls that a host must
+not make, and refuses them: a program list or program name that is not there, and buses switched
+or arranged while the component is active (the lines of the build's patched copy of the wrapper);
+and JUCE's ranges note a value past their ends, which they limit (hosts send values past 0..1, and
+users type values past a parameter's range).
+The damaged-state tests and the fuzzers provoke those notes on purpose; they are the tolerated
+ones, named here and nowhere else.
 """
 
 import re
 import subprocess
 import sys
 
-TOLERATED = re.compile(r"JUCE Assertion failure in juce_(XmlElement|XmlDocument|ValueTree|InputStream)\.cpp")
+TOLERATED = re.compile(r"JUCE Assertion failure in (juce_(XmlElement|XmlDocument|ValueTree|InputStream)\.cpp"
+                       r"|juce_VST3_Wrapper\.cpp:(478|492|3175|3311)\b|juce_NormalisableRange\.h:253\b)")
 REPORTS = re.compile(r"JUCE Assertion failure|Leaked objects detected|runtime error:|WARNING: ThreadSanitizer|"
                      r"ERROR: AddressSanitizer|ERROR: LeakSanitizer")
 

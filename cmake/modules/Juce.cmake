@@ -1,5 +1,6 @@
 # JUCE, the framework the plug-in is built on: which one, from where, and the fixes the build makes
-# to it (its VST3 wrapper, its LV2 client and its XML reader, each a patch in cmake/patches/). Included once, by the top-level CMakeLists.txt.
+# to it (its VST3 wrapper and buffer mapping, its LV2 client and its XML reader, each a patch in
+# cmake/patches/). Included once, by the top-level CMakeLists.txt.
 #
 # Every build uses Debian's JUCE 7.0.5 (package juce-modules-source, CMake package JUCE): the
 # Linux builds (the plug-in, the tests and tools, the sanitizer and fuzzing builds, the benchmark,
@@ -92,6 +93,10 @@ function (vorn_patch_vst3_wrapper)
     set_property (TARGET juce_audio_plugin_client_VST3 APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${client_dir}/VST3")
     vorn_patched_copy ("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/juce-${VORN_JUCE_VERSION}-vst3-wrapper.patch"
                        "${client_dir}/VST3/juce_VST3_Wrapper.cpp" "${copy_dir}/VST3/juce_VST3_Wrapper.cpp")
+    # The buffer mapping the wrapper runs at every block, beside it, where the patched wrapper
+    # includes it from.
+    vorn_patched_copy ("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/juce-${VORN_JUCE_VERSION}-vst3-common.patch"
+                       "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h" "${copy_dir}/VST3/juce_VST3Common.h")
     vorn_replace_interface_source (juce_audio_plugin_client_VST3 "${client_source}" "${copy_dir}/juce_audio_plugin_client_VST3.cpp")
     set (VORN_PATCHED_JUCE_SOURCES ${VORN_PATCHED_JUCE_SOURCES} "${copy_dir}/juce_audio_plugin_client_VST3.cpp" PARENT_SCOPE)
 endfunction()

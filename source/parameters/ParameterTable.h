@@ -49,8 +49,16 @@ struct PanelPlace
 /** How values read as text in the parameters' own units, and back. */
 namespace parameterText
 {
+    /** A text that reads as not-a-number ("nan", which is also what a value that is not a number
+        reads as) counts as no number: 0, as for any other text that holds none. A host that turns
+        it back into a value gets a number. */
+    inline double numberOrZero (double value) { return std::isnan (value) ? 0.0 : value; }
+
     /** A typed number, with a decimal comma as well as a full stop. */
-    inline double typedNumber (const juce::String& text) { return text.replaceCharacter (',', '.').getDoubleValue(); }
+    inline double typedNumber (const juce::String& text) { return numberOrZero (text.replaceCharacter (',', '.').getDoubleValue()); }
+
+    /** A number as JUCE reads one for a parameter by itself. */
+    inline float plainNumber (const juce::String& text) { return (float) numberOrZero (text.getFloatValue()); }
 
     inline juce::String oneDecimal (float value) { return juce::String (value, 1); }
     inline juce::String wholeNumber (float value) { return juce::String (value, 0); }
@@ -132,9 +140,9 @@ struct ParameterInfo
 // clang-format off
 inline constexpr ParameterInfo parameterTable[numParameters] = {
     { Parameter::width, "width", 1, "Width", "%", 0.0f, 150.0f, 75.0f, 100.0f, false, Circuit::legacyNetwork,
-      { PanelPlace::Row::knobs, 1 }, parameterText::oneDecimal, nullptr, parameterDescription::width },
+      { PanelPlace::Row::knobs, 1 }, parameterText::oneDecimal, parameterText::plainNumber, parameterDescription::width },
     { Parameter::range, "range", 1, "Range", "Hz", 300.0f, 1400.0f, 630.0f, 630.0f, false, Circuit::legacyNetwork,
-      { PanelPlace::Row::knobs, 2 }, parameterText::wholeNumber, nullptr, parameterDescription::range },
+      { PanelPlace::Row::knobs, 2 }, parameterText::wholeNumber, parameterText::plainNumber, parameterDescription::range },
     { Parameter::gain, "gain", 2, "Gain", "", 0.0f, 10.0f, 5.0f, unityGainKnobPosition, false, Circuit::phaseNetwork245F,
       { PanelPlace::Row::knobs, 0 }, parameterText::twoDecimals, parameterText::knobPosition, parameterDescription::gain },
     { Parameter::separation, "separation", 2, "Separation", "%", 0.0f, 10.0f, 5.0f, 8.0f, false, Circuit::phaseNetwork245F,

@@ -4,6 +4,8 @@
 #include "dsp/SilenceGate.h"
 #include "processing/NonFiniteInput.h"
 
+#include <cmath>
+
 namespace vorn
 {
 
@@ -23,6 +25,14 @@ CircuitDriver::Controls Processor::readControls() const noexcept
 
 void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A rate that is no rate (none, below zero, infinite, not a number) cannot be prepared for:
+    // the plug-in stays silent until a host prepares it for a rate.
+    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
+    {
+        prepared = false;
+        return;
+    }
+
     maxBlockSize = std::max (maximumExpectedSamplesPerBlock, 1);
 
     circuits.prepare ({ sampleRate, maxBlockSize }, readControls(), useLegacyCircuit.load());

@@ -3,6 +3,7 @@
 // other rates and block sizes, blocks of every size, the host's bypass, the controller's units and
 // program lists, parameter texts both ways, and states handed over in awkward streams.
 
+#include "AllocationCounter.h"
 #include "module/ModuleTestSupport.h"
 
 #include "pluginterfaces/vst/ivstunits.h"
@@ -528,6 +529,89 @@ TEST (ModuleHosting, ParameterTextsReadBackToTheirValues)
 /** States through a host's stream that moves a few bytes a call; empty, cut short or random
     states refused with the settings left as they were; the same state twice; the component's
     and the controller's states each alone. */
+/** The texts of values a host may hold that are no settings (not a number, infinite, past the ends
+    of 0..1) read back as numbers in 0..1: a host that turns them back gets a value it can set. */
+TEST (ModuleHosting, TextsOfValuesThatAreNoSettingsReadBackAsNumbers)
+{
+    Host host;
+    ASSERT_TRUE (host.instance.isValid()) << host.module.error();
+    auto* controller = host.instance.controller;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
+        for (double value : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0, 2.0 })
+        {
+            Vst::String128 text {};
+            if (controller->getParamStringByValue (info.id, value, text) != kResultOk)
+                continue;
+            Vst::ParamValue back = -1.0;
+            if (controller->getParamValueByString (info.id, text, back) == kResultOk)
+            {
+                EXPECT_TRUE (back >= 0.0 && back <= 1.0) << vorn::modulehost::toUtf8 (info.title) << ": '" << vorn::modulehost::toUtf8 (text)
+                                                          << "' gives " << back;
+            }
+        }
+    }
+}
+
+/** A sample rate that is no rate (none, below zero, infinite, not a number) is refused by
+    setupProcessing: the set-up stays as it was, and the plug-in then sounds as set up before. */
+TEST (ModuleHosting, SampleRatesThatAreNoRatesAreRefused)
+{
+    const auto input = noise();
+    Host host;
+    ASSERT_TRUE (host.instance.isValid() && host.arrange (2)) << host.module.error();
+    Vst::ProcessSetup valid { Vst::kRealtime, Vst::kSample32, 512, 44100.0 };
+    ASSERT_EQ (host.instance.processor->setupProcessing (valid), kResultTrue);
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() })
+    {
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, rate };
+        EXPECT_NE (host.instance.processor->setupProcessing (setup), kResultTrue) << rate;
+    }
+
+    // Activated now, it runs at 44.1 kHz.
+    for (auto direction : { Vst::kInput, Vst::kOutput })
+        ASSERT_EQ (host.instance.component->activateBus (Vst::kAudio, direction, 0, true), kResultOk);
+    ASSERT_EQ (host.instance.component->setActive (true), kResultOk);
+    EXPECT_EQ (host.instance.processor->getLatencySamples(), (uint32) expectedLatency);
+    const auto output = host.render (input, length, { 512 });
+    host.instance.component->setActive (false);
+    EXPECT_EQ (samplesThatDiffer (output, freshRender (input, 44100.0, 512, { 512 })), 0u);
+}
+
+/** Nothing allocates memory inside process: blocks of every size, parameter changes (the host's
+    bypass among them), a block past the largest set up, which goes in pieces. The counter sees
+    the module's allocations where it shares the test program's C library (Linux). */
+TEST (ModuleHosting, NothingAllocatesInsideProcess)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows module carries its own C runtime, whose allocations the test program cannot count";
+#else
+    Host host;
+    ASSERT_TRUE (host.instance.isValid() && host.arrange (2) && host.start (48000.0, 512)) << host.module.error();
+    const auto input = noise();
+    std::vector<float> output (input.size());
+    const auto bypass = host.instance.bypassParameter();
+    const auto gain = host.idOf ("Gain");
+    int offset = 0;
+    for (int count : { 512, 1, 300, 0, 512, 2000, 64 })
+    {
+        ParameterChanges changes;
+        int32 index = 0;
+        changes.addParameterData (gain, index)->addPoint (0, (double) count / 2000.0, index);
+        changes.addParameterData (bypass, index)->addPoint (0, count == 300 ? 1.0 : 0.0, index);
+        if (offset + count > length)
+            offset = 0;
+        vorn::test::ScopedAllocationCounter counter;
+        ASSERT_EQ (host.process (input, output, length, offset, count, &changes), kResultOk);
+        EXPECT_EQ (counter.count(), 0u) << "a block of " << count << " samples";
+        offset += count;
+    }
+    host.stop();
+#endif
+}
+
 TEST (ModuleHosting, StatesThroughAwkwardStreamsAndDamagedStates)
 {
     Host host;
