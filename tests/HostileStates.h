@@ -140,6 +140,7 @@ inline std::vector<HostileState> states()
         { "quotes that a save writes just short of a megabyte", declaration + opening + "<c note='" + std::string (174000, '"') + "'/>" + closing, true },
         // Written back as references: a save gives what was loaded.
         { "a character reference to half a surrogate pair", declaration + opening + "<c note=\"&#xD800;\"/>" + closing, true },
+        { "a character reference cut off by the end of the text", declaration + opening + "x&#x", false },
         { "a character reference beyond U+10FFFF", declaration + opening + "<c note=\"&#x110000;\"/>" + closing, true },
 
         // What else may stand around the elements.

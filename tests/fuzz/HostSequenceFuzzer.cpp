@@ -414,28 +414,39 @@ struct Session
             check (instance->processor->getLatencySamples() == (uint32) latency, "the latency is not 60 samples");
     }
 
-    /** The settings a state holds: each parameter's value as the plug-in keeps it (a float), the
-        circuit and the wrapper's trailer (the host's bypass). */
-    static std::vector<std::string> settingsOf (const Bytes& state)
+    /** The settings a host sees: each parameter as the controller reports it, the circuit and the
+        wrapper's trailer (the host's bypass) of the state the instance saves. */
+    struct Settings
     {
-        std::vector<std::string> settings;
+        std::vector<double> values;
+        std::string circuit, trailer;
+    };
+
+    Settings settingsOf (Instance& which) const
+    {
+        Settings settings;
+        for (const auto& parameter : parameters)
+            settings.values.push_back (which.controller->getParamNormalized (parameter.id));
+
+        const auto state = which.getState();
         const auto found = vorn::state::findStoredBlock (state.data(), state.size());
         check ((bool) found, "a saved state is no stored block");
         const std::string text (state.data(), found.size);
-        const std::string idStart = "<PARAM id=\"", valueStart = "\" value=\"";
-        for (auto at = text.find (idStart); at != std::string::npos; at = text.find (idStart, at + 1))
-        {
-            const auto idEnd = text.find ('"', at + idStart.size());
-            const auto valueEnd = text.find ('"', idEnd + valueStart.size());
-            if (idEnd == std::string::npos || valueEnd == std::string::npos || text.compare (idEnd, valueStart.size(), valueStart) != 0)
-                continue;
-            const auto value = (float) std::strtod (text.substr (idEnd + valueStart.size(), valueEnd - idEnd - valueStart.size()).c_str(), nullptr);
-            settings.push_back (text.substr (at + idStart.size(), idEnd - at - idStart.size()) + "=" + std::to_string (value));
-        }
-        const auto revision = std::string (vorn::state::circuitRevisionProperty) + "=\"1\"";
-        settings.push_back (text.find (revision) != std::string::npos ? "legacy" : "245F");
-        settings.emplace_back (state.begin() + (std::ptrdiff_t) found.size, state.end());
+        settings.circuit = text.find (std::string (vorn::state::circuitRevisionProperty) + "=\"1\"") != std::string::npos ? "legacy" : "245F";
+        settings.trailer.assign (state.begin() + (std::ptrdiff_t) found.size, state.end());
         return settings;
+    }
+
+    /** The same setting: the plug-in holds a parameter as a float, which a value a host set
+        through the controller (a double) is rounded to. */
+    static bool sameSettings (const Settings& a, const Settings& b)
+    {
+        if (a.circuit != b.circuit || a.trailer != b.trailer || a.values.size() != b.values.size())
+            return false;
+        for (size_t i = 0; i < a.values.size(); ++i)
+            if (std::abs (a.values[i] - b.values[i]) > 1.0e-12 + std::max (std::abs (a.values[i]), std::abs (b.values[i])) / (1 << 23))
+                return false;
+        return true;
     }
 };
 
@@ -657,18 +668,19 @@ void process (Session& session, Reader& reader)
 }
 
 /** A state restored into a second instance gives the same settings. */
-void checkRestoresElsewhere (const Bytes& state)
+void checkRestoresElsewhere (Session& session, const Bytes& state)
 {
     if (callsBesideTheAudio)
         return;
     auto& second = *host->second;
     check (second.setState (host->freshState), "a fresh state is refused");
     check (second.setState (state), "a saved state is refused");
-    const auto here = Session::settingsOf (state), there = Session::settingsOf (second.getState());
-    if (here != there)
+    const auto here = session.settingsOf (*session.instance), there = session.settingsOf (second);
+    if (! Session::sameSettings (here, there))
     {
-        for (size_t i = 0; i < std::max (here.size(), there.size()); ++i)
-            std::fprintf (stderr, "%s saved, %s restored\n", i < here.size() ? here[i].c_str() : "-", i < there.size() ? there[i].c_str() : "-");
+        for (size_t i = 0; i < here.values.size(); ++i)
+            std::fprintf (stderr, "%s: %.17g saved, %.17g restored\n", session.parameters[i].title.c_str(), here.values[i], there.values[i]);
+        std::fprintf (stderr, "circuit %s saved, %s restored\n", here.circuit.c_str(), there.circuit.c_str());
         fail ("a saved state restores other settings");
     }
 }
@@ -842,7 +854,7 @@ void call (Session& session, Reader& reader)
             if (session.saved.size() == 4)
                 session.saved.erase (session.saved.begin());
             session.saved.push_back (state);
-            checkRestoresElsewhere (state);
+            checkRestoresElsewhere (session, state);
             break;
         }
         case Call::restoreState:
