@@ -28,6 +28,7 @@
 // tests into FOLDER and ends, before any fuzzing.
 
 #include "ModuleHost.h"
+#include "parameters/ParameterTable.h"
 #include "state/StateFormat.h"
 
 #include "pluginterfaces/vst/ivstunits.h"
@@ -321,6 +322,7 @@ struct Session
     {
         Vst::ParamID id;
         std::string title;
+        const vorn::ParameterInfo* info; // none for the wrapper's bypass
     };
     std::vector<Parameter> parameters;
     Vst::ParamID bypassId = 0, headroomId = 0;
@@ -353,7 +355,10 @@ struct Session
         {
             Vst::ParameterInfo info {};
             check (controller->getParameterInfo (i, info) == kResultOk, "a parameter without its info");
-            parameters.push_back ({ info.id, toUtf8 (info.title) });
+            parameters.push_back ({ info.id, toUtf8 (info.title), nullptr });
+            for (const auto& row : vorn::parameterTable)
+                if (parameters.back().title == row.name)
+                    parameters.back().info = &row;
             if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
                 bypassId = info.id;
             if (parameters.back().title == "Analog Headroom")
@@ -437,15 +442,30 @@ struct Session
         return settings;
     }
 
-    /** The same setting: the plug-in holds a parameter as a float, which a value a host set
-        through the controller (a double) is rounded to. */
-    static bool sameSettings (const Settings& a, const Settings& b)
+    /** What a parameter's value means to the plug-in: a switch is on from half its travel, any
+        other parameter is the value in its own units that the plug-in holds as a float (and saves). */
+    static double meaningOf (const Parameter& parameter, double value)
+    {
+        if (parameter.info == nullptr || parameter.info->isSwitch)
+            return (float) value >= 0.5f ? 1.0 : 0.0;
+        return parameter.info->normalisableRange().convertFrom0to1 ((float) value);
+    }
+
+    /** The same settings: each parameter means the same, to within what the float the plug-in
+        holds it in keeps of its range. A value a host set through the controller (a double) may sit
+        between two steps of a switch, or between two floats of the range, and restores as the
+        plug-in took it. */
+    bool sameSettings (const Settings& a, const Settings& b) const
     {
         if (a.circuit != b.circuit || a.trailer != b.trailer || a.values.size() != b.values.size())
             return false;
         for (size_t i = 0; i < a.values.size(); ++i)
-            if (std::abs (a.values[i] - b.values[i]) > 1.0e-12 + std::max (std::abs (a.values[i]), std::abs (b.values[i])) / (1 << 23))
+        {
+            const auto& parameter = parameters[i];
+            const double span = parameter.info != nullptr ? std::max (std::abs (parameter.info->start), std::abs (parameter.info->end)) : 1.0;
+            if (std::abs (meaningOf (parameter, a.values[i]) - meaningOf (parameter, b.values[i])) > span / (1 << 21))
                 return false;
+        }
         return true;
     }
 };
@@ -676,7 +696,7 @@ void checkRestoresElsewhere (Session& session, const Bytes& state)
     check (second.setState (host->freshState), "a fresh state is refused");
     check (second.setState (state), "a saved state is refused");
     const auto here = session.settingsOf (*session.instance), there = session.settingsOf (second);
-    if (! Session::sameSettings (here, there))
+    if (! session.sameSettings (here, there))
     {
         for (size_t i = 0; i < here.values.size(); ++i)
             std::fprintf (stderr, "%s: %.17g saved, %.17g restored\n", session.parameters[i].title.c_str(), here.values[i], there.values[i]);
