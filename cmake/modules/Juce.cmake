@@ -1,6 +1,6 @@
 # JUCE, the framework the plug-in is built on: which one, from where, and the fixes the build makes
-# to it (its VST3 wrapper and buffer mapping, its LV2 client and its XML reader, each a patch in
-# cmake/patches/). Included once, by the top-level CMakeLists.txt.
+# to it (its VST3 wrapper and buffer mapping, its LV2 client, its XML reader, its parameter state
+# and its message manager's lock, each a patch in cmake/patches/). Included once, by the top-level CMakeLists.txt.
 #
 # Every build uses Debian's JUCE 7.0.5 (package juce-modules-source, CMake package JUCE): the
 # Linux builds (the plug-in, the tests and tools, the sanitizer and fuzzing builds, the benchmark,
@@ -10,7 +10,7 @@
 # supported" in juce_TargetPlatform.h), which builds the shipped Windows module.
 #
 # Sets VORN_VST3_SDK_DIR (the VST3 SDK that JUCE carries, whose interfaces the module host and the
-# module tests use) and, through the two patch functions, VORN_PATCHED_JUCE_SOURCES.
+# module tests use) and, through the patch functions, VORN_PATCHED_JUCE_SOURCES.
 
 include_guard (GLOBAL)
 
@@ -118,20 +118,28 @@ function (vorn_patch_lv2_client)
     set (VORN_PATCHED_JUCE_SOURCES ${VORN_PATCHED_JUCE_SOURCES} "${copy_dir}/juce_audio_plugin_client_LV2.cpp" PARENT_SCOPE)
 endfunction()
 
-# vorn_patch_xml_reader(): JUCE's XML reader recurses once per level of nested elements, so a
-# state nested deeply enough would exhaust the stack of the host's thread; patched, it refuses a
-# document nested deeper than 64 elements (see the patch file). juce_core is one unity file that
-# includes its parts from beside itself: the unity file is copied as it is, beside the patched
-# reader in an xml/ folder, and the module's own folder goes on the include path for the other
-# parts, so that everything but the reader (every header among them) is the package's own.
-function (vorn_patch_xml_reader)
-    set (module_dir "${JUCE_MODULES_DIR}/juce_core")
-    set (copy_dir "${CMAKE_BINARY_DIR}/juce-core")
-    file (REMOVE_RECURSE "${copy_dir}/juce_core") # a whole copy of the module, made by an earlier build
-    configure_file ("${module_dir}/juce_core.cpp" "${copy_dir}/juce_core.cpp" COPYONLY)
-    vorn_patched_copy ("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/juce-${VORN_JUCE_VERSION}-xml-reader.patch"
-                       "${module_dir}/xml/juce_XmlDocument.cpp" "${copy_dir}/xml/juce_XmlDocument.cpp")
-    set_property (TARGET juce_core APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${module_dir}")
-    vorn_replace_interface_source (juce_core "${module_dir}/juce_core.cpp" "${copy_dir}/juce_core.cpp")
-    set (VORN_PATCHED_JUCE_SOURCES ${VORN_PATCHED_JUCE_SOURCES} "${copy_dir}/juce_core.cpp" PARENT_SCOPE)
+# vorn_patch_module_part (MODULE PART PATCH): JUCE's MODULE compiles PART (a path inside the
+# module's folder) with cmake/patches/juce-<version>-PATCH.patch applied. A module is one unity file
+# that includes its parts from beside itself: the unity file is copied as it is, beside the patched
+# part, into the build folder, and the module's own folder goes on the include path for the other
+# parts, so that everything but the patched part (every header among them) is the package's own.
+# The patches, each with its reason in its header:
+# - juce_core, xml/juce_XmlDocument.cpp ("xml-reader"): the reader recurses once per level of
+#   nested elements, so a state nested deeply enough would exhaust the stack of the host's thread;
+#   patched, it refuses a document nested deeper than 64 elements.
+# - juce_audio_processors, utilities/juce_AudioProcessorValueTreeState.cpp ("value-tree-state"):
+#   the parameter state started its timer, whose callback walks the table of parameters on the
+#   message thread, before it had filled that table.
+# - juce_events, messages/juce_MessageManager.cpp ("message-manager-lock"): a thread that took the
+#   message manager's lock could destroy it while the message thread was still signalling it.
+function (vorn_patch_module_part module part patch)
+    set (module_dir "${JUCE_MODULES_DIR}/${module}")
+    string (REPLACE "_" "-" copy_name "${module}")
+    set (copy_dir "${CMAKE_BINARY_DIR}/${copy_name}")
+    configure_file ("${module_dir}/${module}.cpp" "${copy_dir}/${module}.cpp" COPYONLY)
+    vorn_patched_copy ("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/juce-${VORN_JUCE_VERSION}-${patch}.patch"
+                       "${module_dir}/${part}" "${copy_dir}/${part}")
+    set_property (TARGET ${module} APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${module_dir}")
+    vorn_replace_interface_source (${module} "${module_dir}/${module}.cpp" "${copy_dir}/${module}.cpp")
+    set (VORN_PATCHED_JUCE_SOURCES ${VORN_PATCHED_JUCE_SOURCES} "${copy_dir}/${module}.cpp" PARENT_SCOPE)
 endfunction()
