@@ -35,7 +35,8 @@ find_program (VORN_GZIP gzip REQUIRED)
 if (WIN32)
     set (vorn_platform "windows")
     set (vorn_bundles "VST3/${vorn_product}.vst3")
-    set (vorn_modules "${vorn_product}.vst3/Contents/x86_64-win/${vorn_product}.vst3")
+    set (vorn_shipped_vst3_module "${vorn_product}.vst3/Contents/x86_64-win/${vorn_product}.vst3")
+    set (vorn_modules "${vorn_shipped_vst3_module}")
     set (vorn_symbol_files "${vorn_product}.vst3.debug")
     set (vorn_strip --strip-all)
     set (vorn_built_modules VornTevranStereo_VST3)
@@ -46,31 +47,13 @@ else()
     set (vorn_vst3_arch "${CMAKE_SYSTEM_PROCESSOR}-linux")
     set (vorn_platform "linux")
     set (vorn_bundles "VST3/${vorn_product}.vst3|LV2/${vorn_product}.lv2")
-    set (vorn_modules "${vorn_product}.vst3/Contents/${vorn_vst3_arch}/${vorn_product}.so|${vorn_product}.lv2/lib${vorn_product}.so")
+    set (vorn_shipped_vst3_module "${vorn_product}.vst3/Contents/${vorn_vst3_arch}/${vorn_product}.so")
+    set (vorn_modules "${vorn_shipped_vst3_module}|${vorn_product}.lv2/lib${vorn_product}.so")
     set (vorn_symbol_files "${vorn_product}.vst3.so.debug|${vorn_product}.lv2.so.debug")
     set (vorn_strip --strip-unneeded)
     set (vorn_built_modules VornTevranStereo_All)
     set (vorn_sign_script "")
 endif()
-
-# Made again at every build of the target: the signature depends on the environment of the build.
-add_custom_target (VornTevranStereo_Shipped
-    COMMAND "${CMAKE_COMMAND}" "-DOBJCOPY=${CMAKE_OBJCOPY}" "-DSTRIP=${CMAKE_STRIP}" "-DHOW=${vorn_strip}"
-            "-DSOURCE_DIR=${CMAKE_BINARY_DIR}/VornTevranStereo_artefacts/$<CONFIG>" "-DSHIPPED_DIR=${VORN_SHIPPED_DIR}"
-            "-DSYMBOLS_DIR=${VORN_SYMBOLS_DIR}/${vorn_platform}" "-DBUNDLES=${vorn_bundles}" "-DMODULES=${vorn_modules}"
-            "-DSYMBOL_FILES=${vorn_symbol_files}" "-DSIGN_SCRIPT=${vorn_sign_script}"
-            -P "${PROJECT_SOURCE_DIR}/cmake/scripts/ShipModules.cmake"
-    DEPENDS ${vorn_built_modules}
-    COMMENT "The modules as they ship: stripped, their symbols apart"
-    VERBATIM)
-add_dependencies (VornTevranStereo_Shipped ${vorn_built_modules})
-
-add_custom_target (VornTevranStereo_Release)
-add_dependencies (VornTevranStereo_Release VornTevranStereo_Shipped)
-
-# Files installed from the build: readable by every user, folders enterable.
-set (vorn_install_permissions FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-     DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # A text of the release with its version, in the line ends its platform reads.
 function (vorn_release_text source destination)
@@ -82,6 +65,86 @@ function (vorn_release_text source destination)
     file (WRITE "${destination}.in" "${text}")
     configure_file ("${destination}.in" "${destination}" COPYONLY)
 endfunction()
+
+# --------------------------------------------------------------------------------------------------
+# The pictures the shipped bundles carry, made on x86-64 Linux and taken from there by the
+# cross-builds (like the presets): the snapshots of the editor that VST3 hosts show in their plug-in
+# browsers (at content scale 1 and 2, pictured by tevran-render on the display the release runs
+# with), and the Windows bundle folder's icon, drawn by the editor's look (tools/icon).
+if (NOT CMAKE_CROSSCOMPILING)
+    set (VORN_SNAPSHOTS_DIR "${CMAKE_BINARY_DIR}/snapshots")
+    set (VORN_ICON "${CMAKE_BINARY_DIR}/icon/Plugin.ico")
+
+    set (vorn_snapshots "${VORN_SNAPSHOTS_DIR}/editor.png" "${VORN_SNAPSHOTS_DIR}/editor-2x.png")
+    set (vorn_picture_editor tevran-render --plugin "${VORN_VST3_BUNDLE}" --no-render --quiet --screenshot)
+    add_custom_command (OUTPUT ${vorn_snapshots}
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${VORN_SNAPSHOTS_DIR}"
+        COMMAND ${vorn_picture_editor} "${VORN_SNAPSHOTS_DIR}/editor.png"
+        COMMAND ${vorn_picture_editor} "${VORN_SNAPSHOTS_DIR}/editor-2x.png" --scale 2
+        DEPENDS tevran-render VornTevranStereo_VST3 "$<TARGET_FILE:VornTevranStereo_VST3>"
+        COMMENT "Picturing the editor for the bundles' snapshots"
+        VERBATIM)
+    add_custom_target (VornTevranStereo_Snapshots DEPENDS ${vorn_snapshots})
+    # The pictures are taken from the display, where a window another picture opens at the same
+    # time could lie over this one: the manual, which pictures the editor too, waits for them.
+    if (TARGET VornTevranStereo_Manual)
+        add_dependencies (VornTevranStereo_Manual VornTevranStereo_Snapshots)
+    endif()
+
+    add_executable (vorn_icon_writer EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/tools/icon/IconWriter.cpp")
+    target_compile_options (vorn_icon_writer PRIVATE -Werror)
+    target_link_libraries (vorn_icon_writer PRIVATE VornTevranStereo juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+    target_include_directories (vorn_icon_writer PRIVATE $<TARGET_PROPERTY:VornTevranStereo,INCLUDE_DIRECTORIES>)
+    target_compile_definitions (vorn_icon_writer PRIVATE $<TARGET_PROPERTY:VornTevranStereo,COMPILE_DEFINITIONS>)
+    add_custom_command (OUTPUT "${VORN_ICON}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/icon"
+        COMMAND vorn_icon_writer "${VORN_ICON}"
+        DEPENDS vorn_icon_writer
+        COMMENT "Drawing the Windows bundle's icon"
+        VERBATIM)
+    add_custom_target (VornTevranStereo_Icon DEPENDS "${VORN_ICON}")
+else()
+    set (VORN_SNAPSHOTS_DIR "${VORN_LINUX_BUILD_DIR}/snapshots")
+    set (VORN_ICON "${VORN_LINUX_BUILD_DIR}/icon/Plugin.ico")
+    set (vorn_snapshots "${VORN_SNAPSHOTS_DIR}/editor.png" "${VORN_SNAPSHOTS_DIR}/editor-2x.png")
+endif()
+
+# The Windows bundle folder as Explorer shows a plug-in's: desktop.ini names the icon beside it
+# (the installer gives the file and the folder the attributes Explorer asks for).
+set (vorn_bundle_icon_commands "")
+if (WIN32)
+    vorn_release_text ("${PROJECT_SOURCE_DIR}/packaging/windows/desktop.ini" "${vorn_packaging_dir}/desktop.ini" CRLF)
+    set (vorn_bundle_icon_commands
+        COMMAND "${CMAKE_COMMAND}" -E copy "${VORN_ICON}" "${vorn_packaging_dir}/desktop.ini" "${VORN_SHIPPED_DIR}/${vorn_product}.vst3/")
+endif()
+
+# Made again at every build of the target: the signature depends on the environment of the build.
+# After the modules, the shipped VST3 bundle's moduleinfo.json is written again from its shipped
+# module, with the snapshots (under the build's emulator where the module is not this machine's).
+add_custom_target (VornTevranStereo_Shipped
+    COMMAND "${CMAKE_COMMAND}" "-DOBJCOPY=${CMAKE_OBJCOPY}" "-DSTRIP=${CMAKE_STRIP}" "-DHOW=${vorn_strip}"
+            "-DSOURCE_DIR=${CMAKE_BINARY_DIR}/VornTevranStereo_artefacts/$<CONFIG>" "-DSHIPPED_DIR=${VORN_SHIPPED_DIR}"
+            "-DSYMBOLS_DIR=${VORN_SYMBOLS_DIR}/${vorn_platform}" "-DBUNDLES=${vorn_bundles}" "-DMODULES=${vorn_modules}"
+            "-DSYMBOL_FILES=${vorn_symbol_files}" "-DSIGN_SCRIPT=${vorn_sign_script}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/scripts/ShipModules.cmake"
+    COMMAND ${VORN_MODULE_INFO} "${VORN_SHIPPED_DIR}/${vorn_shipped_vst3_module}" "${VORN_MODULE_NAME}" "${PROJECT_VERSION}"
+            "${VORN_SHIPPED_DIR}/${vorn_product}.vst3/Contents/Resources" ${vorn_snapshots}
+    ${vorn_bundle_icon_commands}
+    DEPENDS ${vorn_built_modules} ${vorn_snapshots}
+    COMMENT "The modules as they ship: stripped, their symbols apart, the VST3 bundle's moduleinfo.json and pictures"
+    VERBATIM)
+add_dependencies (VornTevranStereo_Shipped ${vorn_built_modules} vorn_module_info)
+if (NOT CMAKE_CROSSCOMPILING)
+    add_dependencies (VornTevranStereo_Shipped VornTevranStereo_Snapshots)
+endif()
+
+add_custom_target (VornTevranStereo_Release)
+add_dependencies (VornTevranStereo_Release VornTevranStereo_Shipped)
+
+# Files installed from the build: readable by every user, folders enterable.
+set (vorn_install_permissions FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+     DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 
 set (CPACK_PACKAGE_NAME "${vorn_package}")
 set (CPACK_PACKAGE_VENDOR "${vorn_vendor}")
@@ -104,7 +167,7 @@ if (NOT WIN32)
     # ----------------------------------------------------------------------------------------------
     # Linux: the manual and the presets are made here (on x86-64), then the .deb and the tarball.
     if (NOT CMAKE_CROSSCOMPILING)
-        add_dependencies (VornTevranStereo_Release VornTevranStereo_Presets VornTevranStereo_Manual)
+        add_dependencies (VornTevranStereo_Release VornTevranStereo_Presets VornTevranStereo_Manual VornTevranStereo_Icon)
     else()
         # The x86-64 release build's LV2 presets go into this build's shipped LV2 bundle, as the
         # native build puts its own into its bundle.

@@ -115,12 +115,26 @@ FunctionEnd
   !macroend
 !endif
 
+; The bundle folder's attributes as the installer set them (see below) taken off again, so that
+; the folder and its desktop.ini can be removed.
+!macro ClearBundleAttributes
+  IfFileExists "$COMMONFILES64\VST3\${BUNDLE}\*.*" 0 +3
+    SetFileAttributes "$COMMONFILES64\VST3\${BUNDLE}" NORMAL
+    SetFileAttributes "$COMMONFILES64\VST3\${BUNDLE}\desktop.ini" NORMAL
+!macroend
+
 Section "Install"
   ; An earlier copy goes first, so that no file of it stays behind in the new one. Only our own
   ; bundle folder: the VST3 folder is shared with every other plug-in.
+  !insertmacro ClearBundleAttributes
   RMDir /r "$COMMONFILES64\VST3\${BUNDLE}"
   SetOutPath "$COMMONFILES64\VST3"
   File /r "${BUNDLE_DIR}"
+  ; Explorer shows the bundle folder with its own icon (Plugin.ico, named by desktop.ini) only when
+  ; desktop.ini is a hidden system file and the folder is marked read-only, which for a folder
+  ; only means "customised": files in it can still be changed.
+  SetFileAttributes "$COMMONFILES64\VST3\${BUNDLE}\desktop.ini" HIDDEN|SYSTEM
+  SetFileAttributes "$COMMONFILES64\VST3\${BUNDLE}" READONLY
 
   ; The factory presets, beside any presets the folder holds already.
   !insertmacro InstallFactoryPresets
@@ -153,6 +167,7 @@ SectionEnd
 Section "Uninstall"
   ; Our bundle folder, our own folder and our entry; the shared VST3 folder and everything else
   ; in it stay. RMDir without /r removes a folder only when it is empty.
+  !insertmacro ClearBundleAttributes
   RMDir /r "$COMMONFILES64\VST3\${BUNDLE}"
   ; Our preset files by name; the folder only when nothing else is left in it.
   !insertmacro RemoveFactoryPresets

@@ -2,6 +2,7 @@
 // classes, buses and parameters, and the wrapper's defences against damaged states.
 
 #include "PinnedHostView.h"
+#include "module/Json5.h"
 #include "module/ModuleClassIds.h"
 #include "module/ModuleTestSupport.h"
 
@@ -11,8 +12,13 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 
 using namespace Steinberg;
@@ -112,6 +118,189 @@ TEST (Module, TwoClassesWithTheirIdsNamesAndVersions)
     }
 
     factory2->release();
+}
+
+namespace
+{
+std::string contentsOf (const std::filesystem::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+/** A class ID as moduleinfo.json writes it, 32 hexadecimal digits of its four words, laid out as
+    this platform lays out a TUID; none where the text is not one. */
+std::optional<classids::Bytes> classIdFromText (const std::string& text)
+{
+    if (text.size() != 32 || text.find_first_not_of ("0123456789ABCDEFabcdef") != std::string::npos)
+        return std::nullopt;
+    std::uint32_t words[4];
+    for (int w = 0; w < 4; ++w)
+        words[w] = (std::uint32_t) std::stoul (text.substr ((size_t) (8 * w), 8), nullptr, 16);
+    return classids::fromWords (words[0], words[1], words[2], words[3]);
+}
+
+/** A PNG file's width and height (its header chunk); none where the file is no PNG. */
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pngSize (const std::string& bytes)
+{
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.size() < 24 || bytes.compare (0, 8, signature, 8) != 0 || bytes.compare (12, 4, "IHDR") != 0)
+        return std::nullopt;
+    const auto word = [&bytes] (size_t at)
+    {
+        return ((std::uint32_t) (std::uint8_t) bytes[at] << 24) | ((std::uint32_t) (std::uint8_t) bytes[at + 1] << 16)
+               | ((std::uint32_t) (std::uint8_t) bytes[at + 2] << 8) | (std::uint32_t) (std::uint8_t) bytes[at + 3];
+    };
+    return std::make_pair (word (16), word (20));
+}
+} // namespace
+
+// The bundle's moduleinfo.json, read as a host reads it (JSON5), says what the factory says; the
+// snapshots it names are in the bundle, as PNG pictures at their scales, and the bundle has no
+// others. The build's bundle has none; the shipped ones have the processor's editor at 1 and 2.
+TEST (Module, ModuleInfoAgreesWithTheFactory)
+{
+    LoadedModule loaded;
+    ASSERT_TRUE (loaded.module.isLoaded()) << loaded.module.error();
+
+    namespace fs = std::filesystem;
+    const auto bundle = fs::u8path (vorn::moduletest::bundleOf (paths().module));
+    const auto resources = bundle / "Contents" / "Resources";
+    const auto text = contentsOf (resources / "moduleinfo.json");
+    ASSERT_FALSE (text.empty()) << "no moduleinfo.json in " << resources.u8string();
+
+    // Where the file came from, as its first line says (the module itself, under Wine or QEMU
+    // where it was cross-built).
+    std::cout << "moduleinfo.json of " << bundle.u8string() << ": " << text.substr (0, text.find ('\n')) << "\n";
+
+    vorn::json5::Value info;
+    try
+    {
+        info = vorn::json5::parse (text);
+    }
+    catch (const std::exception& error)
+    {
+        FAIL() << error.what();
+    }
+
+    using Kind = vorn::json5::Value::Kind;
+    try
+    {
+        PFactoryInfo factoryInfo {};
+        ASSERT_EQ (loaded.factory->getFactoryInfo (&factoryInfo), kResultOk);
+        const auto& factory = info["Factory Info"];
+        EXPECT_EQ (factory["Vendor"].string, factoryInfo.vendor);
+        EXPECT_EQ (factory["URL"].string, factoryInfo.url);
+        EXPECT_EQ (factory["E-Mail"].string, factoryInfo.email);
+        const auto& flags = factory["Flags"];
+        EXPECT_EQ (flags["Unicode"].boolean, (factoryInfo.flags & PFactoryInfo::kUnicode) != 0);
+        EXPECT_EQ (flags["Classes Discardable"].boolean, (factoryInfo.flags & PFactoryInfo::kClassesDiscardable) != 0);
+        EXPECT_EQ (flags["Component Non Discardable"].boolean, (factoryInfo.flags & PFactoryInfo::kComponentNonDiscardable) != 0);
+
+        // The module's name is the bundle's; its version the processor's.
+        EXPECT_EQ (info["Name"].string + ".vst3", bundle.filename().u8string());
+        EXPECT_EQ (info["Compatibility"].kind, Kind::array);
+        EXPECT_TRUE (info["Compatibility"].items.empty()) << "the plug-in replaces no other";
+
+        IPluginFactory2* factory2 = nullptr;
+        ASSERT_EQ (loaded.factory->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), kResultOk);
+        const auto& classes = info["Classes"].items;
+        ASSERT_EQ ((int32) classes.size(), loaded.factory->countClasses());
+
+        std::set<std::string> snapshotsNamed;
+        for (int32 i = 0; i < (int32) classes.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            PClassInfo2 expected {};
+            ASSERT_EQ (factory2->getClassInfo2 (i, &expected), kResultOk);
+            const auto& written = classes[(size_t) i];
+
+            const auto cid = classIdFromText (written["CID"].string);
+            ASSERT_TRUE (cid.has_value()) << written["CID"].string;
+            EXPECT_EQ (*cid, bytesOf (expected.cid));
+            EXPECT_EQ (written["Category"].string, expected.category);
+            EXPECT_EQ (written["Name"].string, expected.name);
+            EXPECT_EQ (written["Vendor"].string, expected.vendor);
+            EXPECT_EQ (written["Version"].string, expected.version);
+            EXPECT_EQ (written["SDKVersion"].string, expected.sdkVersion);
+            std::string subCategories;
+            for (const auto& item : written["Sub Categories"].items)
+                subCategories += (subCategories.empty() ? "" : "|") + item.string;
+            EXPECT_EQ (subCategories, expected.subCategories);
+            EXPECT_EQ (written["Class Flags"].number, (double) expected.classFlags);
+            EXPECT_EQ (written["Cardinality"].number, (double) expected.cardinality);
+            if (i == 0)
+            {
+                EXPECT_EQ (info["Version"].string, expected.version);
+            }
+
+            const auto& snapshots = written["Snapshots"].items;
+            if (std::strcmp (expected.category, kVstAudioEffectClass) != 0)
+            {
+                EXPECT_TRUE (snapshots.empty()) << "only the processor has an editor to picture";
+                continue;
+            }
+
+            std::optional<std::pair<std::uint32_t, std::uint32_t>> atScaleOne;
+            for (const auto& snapshot : snapshots)
+            {
+                const double scale = snapshot["Scale Factor"].number;
+                const auto& path = snapshot["Path"].string;
+                SCOPED_TRACE (path);
+                const std::string name = written["CID"].string + (scale == 1.0 ? "_snapshot.png" : "_snapshot_2.0x.png");
+                EXPECT_TRUE (scale == 1.0 || scale == 2.0) << scale;
+                EXPECT_EQ (path, "Snapshots/" + name) << "where hosts look for it";
+                snapshotsNamed.insert (name);
+
+                const auto size = pngSize (contentsOf (resources / fs::u8path (path)));
+                ASSERT_TRUE (size.has_value()) << "no PNG picture at " << path;
+                EXPECT_GT (size->first * size->second, 0u);
+                if (scale == 1.0)
+                {
+                    atScaleOne = size;
+                }
+                else if (atScaleOne.has_value())
+                {
+                    EXPECT_EQ (*size, std::make_pair (2 * atScaleOne->first, 2 * atScaleOne->second)) << "twice the size at scale 2";
+                }
+            }
+            if (! snapshots.empty())
+            {
+                EXPECT_EQ (snapshots.size(), 2u) << "the pictures at scale 1 and 2";
+            }
+        }
+        factory2->release();
+
+        // Nothing in the bundle's Snapshots that the file does not name.
+        std::error_code error;
+        if (fs::is_directory (resources / "Snapshots", error))
+        {
+            for (const auto& entry : fs::directory_iterator (resources / "Snapshots"))
+                EXPECT_EQ (snapshotsNamed.count (entry.path().filename().u8string()), 1u) << entry.path().u8string();
+        }
+    }
+    catch (const std::exception& error)
+    {
+        FAIL() << "moduleinfo.json: " << error.what();
+    }
+}
+
+// What the hosts' JSON5 readers take beside JSON, so that the test above reads the file as they
+// would whatever way it is written.
+TEST (Module, ModuleInfoReaderTakesJson5)
+{
+    const auto value = vorn::json5::parse (
+        "// a comment\n{ unquoted: 'single', \"list\": [1, 0x10, +.5, 2.,], /* inside */ nested: { a: true, b: null, }, }");
+    EXPECT_EQ (value["unquoted"].string, "single");
+    ASSERT_EQ (value["list"].items.size(), 4u);
+    EXPECT_EQ (value["list"].items[1].number, 16.0);
+    EXPECT_EQ (value["list"].items[2].number, 0.5);
+    EXPECT_EQ (value["list"].items[3].number, 2.0);
+    EXPECT_TRUE (value["nested"]["a"].boolean);
+    EXPECT_EQ (value["nested"]["b"].kind, vorn::json5::Value::Kind::null);
+
+    for (const char* broken : { "{ a: 1", "[1 2]", "{ 'a' 1 }", "\"open", "/* open", "{} extra" })
+        EXPECT_THROW (vorn::json5::parse (broken), std::runtime_error) << broken;
 }
 
 TEST (Module, CreatesComponentAndController)

@@ -50,6 +50,14 @@ VST3_LINUX = NAME + ".vst3/Contents/x86_64-linux/" + NAME + ".so"
 VST3_LINUX_ARM64 = NAME + ".vst3/Contents/aarch64-linux/" + NAME + ".so"
 VST3_WINDOWS = NAME + ".vst3/Contents/x86_64-win/" + NAME + ".vst3"
 LV2_MODULE = NAME + ".lv2/lib" + NAME + ".so"
+# Beside its module, a VST3 bundle holds what hosts read without loading it: moduleinfo.json, and
+# the snapshots of the editor, named by the processor's class ID (which never changes: every
+# project that uses the plug-in names it). The Windows bundle folder has its icon too.
+PROCESSOR_CLASS_ID = "ABCDEF019182FAEB566F726E54765374"
+MODULE_INFO = NAME + ".vst3/Contents/Resources/moduleinfo.json"
+SNAPSHOTS = [NAME + ".vst3/Contents/Resources/Snapshots/%s_snapshot%s.png" % (PROCESSOR_CLASS_ID, scale) for scale in ("", "_2.0x")]
+VST3_RESOURCES = [MODULE_INFO] + SNAPSHOTS
+FOLDER_ICON = [NAME + ".vst3/desktop.ini", NAME + ".vst3/Plugin.ico"]
 MANUAL = ["VORN-Tevran-Stereo-Manual.html", "VORN-Tevran-Stereo-Manual.pdf"]
 DOC = "usr/share/doc/%s/" % PACKAGE
 # Where VST3 hosts look for a plug-in's factory presets, below their presets folder.
@@ -269,8 +277,8 @@ class Wine:
 # -------------------------------------------------------------------------------------------------
 class DescriptionChecks:
     """The LV2 description, which hosts read instead of loading the module, says the release's
-    version, wherever the bundle is (the tarball, the package). (A VST3 bundle made with JUCE 7
-    holds no description of its own: hosts load the module, and the module tests ask its factory.)"""
+    version, wherever the bundle is (the tarball, the package). (The VST3 bundle's, moduleinfo.json,
+    is checked against the module's factory by the module tests, which run on the installed copies.)"""
 
     def check_lv2_description(self, lv2_folder):
         # The LV2 description: JUCE writes the version's minor and micro numbers (an LV2 version

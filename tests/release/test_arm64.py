@@ -12,7 +12,7 @@ import tarfile
 import unittest
 
 from release_support import (DEB, DEB_ARM64, EXPECT_ARM64, LV2_MODULE, MANUAL, NAME, PACKAGE, PRESETS_BELOW, TAR_TOP, TAR_TOP_ARM64,
-                             TARBALL_ARM64, VERSION, VST3_LINUX, VST3_LINUX_ARM64, WORK, DescriptionChecks, absent, built_presets,
+                             TARBALL_ARM64, VERSION, VST3_LINUX, VST3_LINUX_ARM64, VST3_RESOURCES, WORK, DescriptionChecks, absent, built_presets,
                              bundle_uri, dist, elf_machine, fingerprint, fresh_home, lv2_files, lv2info_as_host, run, same_tree, unpacked)
 
 TOP = unpacked("tar-arm64", TAR_TOP_ARM64)
@@ -99,7 +99,7 @@ class Arm64Tarball(unittest.TestCase, DescriptionChecks):
     setUp = needs_arm64
 
     def test_holds_the_x86_64_tarballs_files_with_arm64_modules(self):
-        expected = sorted(TAR_TOP_ARM64 + "/" + f for f in [VST3_LINUX_ARM64]
+        expected = sorted(TAR_TOP_ARM64 + "/" + f for f in [VST3_LINUX_ARM64] + VST3_RESOURCES
                           + lv2_files() + ["install.sh", "README.txt", "LICENSE"] + MANUAL + ["Presets/" + f for f in built_presets("vst3")])
         with tarfile.open(dist(TARBALL_ARM64)) as archive:
             members = archive.getmembers()

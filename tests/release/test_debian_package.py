@@ -14,7 +14,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from release_support import (DEB, DOC, MANUAL, NAME, PACKAGE, PRESETS_BELOW, TAR_TOP, VERSION, VST3_LINUX, WORK, DescriptionChecks, absent,
+from release_support import (DEB, DOC, MANUAL, NAME, PACKAGE, PRESETS_BELOW, TAR_TOP, VERSION, VST3_LINUX, VST3_RESOURCES, WORK, DescriptionChecks, absent,
                              as_root, built_presets, bundle_uri, can_be_root, dist, fresh_home, lv2_files, lv2info_as_host, run, same_tree,
                              unpacked)
 
@@ -45,7 +45,7 @@ def wav_samples(path):
 class DebianPackage(unittest.TestCase, DescriptionChecks):
     # -- the package as a file -----------------------------------------------------------------
     def test_holds_the_bundles_presets_manual_and_debian_files_and_nothing_else(self):
-        vst3 = [VST3_LINUX]
+        vst3 = [VST3_LINUX] + VST3_RESOURCES
         expected = sorted(["/usr/lib/vst3/" + f for f in vst3] + ["/usr/lib/lv2/" + f for f in lv2_files()]
                           + ["/usr/share/vst3/presets/%s/%s" % (PRESETS_BELOW, f) for f in built_presets("vst3")]
                           + ["/" + DOC + f for f in ["copyright", "changelog.gz"] + MANUAL])
@@ -63,7 +63,7 @@ class DebianPackage(unittest.TestCase, DescriptionChecks):
         self.check_lv2_description(unpacked("deb", "usr/lib/lv2"))
 
     def test_lintian_finds_no_error_or_warning(self):
-        # The overrides the package carries are justified in the README.
+        # The overrides the package carries are justified in docs/releasing.md.
         result = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-info", str(dist(DEB))], stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True)
         print(result.stdout)

@@ -9,7 +9,7 @@ import tarfile
 import unittest
 from pathlib import Path
 
-from release_support import (MANUAL, NAME, PRESETS_BELOW, TARBALL, TAR_TOP, VERSION, VST3_LINUX, WORK, DescriptionChecks,
+from release_support import (MANUAL, NAME, PRESETS_BELOW, TARBALL, TAR_TOP, VERSION, VST3_LINUX, VST3_RESOURCES, WORK, DescriptionChecks,
                              absent, as_root, built_presets, bundle_uri, lv2_files, can_be_root, dist, fingerprint, fresh_home,
                              lv2info_as_host, same_tree, unpacked)
 
@@ -27,7 +27,7 @@ def install_sh(home, *arguments):
 class LinuxTarball(unittest.TestCase, DescriptionChecks):
     # -- what it holds ---------------------------------------------------------------------------
     def test_holds_the_bundles_presets_manual_and_install_sh_and_nothing_else(self):
-        expected = sorted(TAR_TOP + "/" + f for f in [VST3_LINUX] + lv2_files()
+        expected = sorted(TAR_TOP + "/" + f for f in [VST3_LINUX] + VST3_RESOURCES + lv2_files()
                           + ["install.sh", "README.txt", "LICENSE"] + MANUAL + ["Presets/" + f for f in built_presets("vst3")])
         with tarfile.open(dist(TARBALL)) as archive:
             members = archive.getmembers()

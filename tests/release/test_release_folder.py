@@ -8,9 +8,9 @@ import tarfile
 import unittest
 import zipfile
 
-from release_support import (DEB, DEB_ARM64, DIST, DOC, EXPECT_ARM64, LV2_MODULE, MANUAL, NAME, PRESETS_BELOW, RELEASE_FILES, SYMBOLS,
-                             TARBALL, TARBALL_ARM64, TAR_TOP, TAR_TOP_ARM64, UNPACKED, VST3_LINUX, VST3_LINUX_ARM64, VST3_WINDOWS, ZIP,
-                             built_presets, dist, run, unpacked)
+from release_support import (DEB, DEB_ARM64, DIST, DOC, EXPECT_ARM64, LV2_MODULE, MANUAL, MODULE_INFO, NAME, PRESETS_BELOW, RELEASE_FILES,
+                             SNAPSHOTS, SYMBOLS, TARBALL, TARBALL_ARM64, TAR_TOP, TAR_TOP_ARM64, UNPACKED, VST3_LINUX, VST3_LINUX_ARM64,
+                             VST3_WINDOWS, ZIP, built_presets, dist, run, unpacked)
 
 
 class Unpacking(unittest.TestCase):
@@ -84,6 +84,23 @@ class ReleaseFolder(unittest.TestCase):
                 self.assertGreater(len(data[0]), 10000)
                 self.assertEqual(data[1], data[0])
                 self.assertEqual(data[2], data[0])
+
+    def test_every_vst3_bundle_describes_the_same_classes_with_the_same_snapshots(self):
+        # Each file was written from its own module (the module tests compare it with that
+        # module's factory); what it says must be the same on every platform, but for its first
+        # line, which says where the module was loaded.
+        bundles = {"zip": unpacked("zip"), "tarball": unpacked("tar", TAR_TOP), "package": unpacked("deb", "usr/lib/vst3")}
+        if EXPECT_ARM64:
+            bundles.update({"arm64 tarball": unpacked("tar-arm64", TAR_TOP_ARM64), "arm64 package": unpacked("deb-arm64", "usr/lib/vst3")})
+        infos = {name: (root / MODULE_INFO).read_text(encoding="utf-8") for name, root in bundles.items()}
+        print("moduleinfo.json of the zip's bundle:\n" + infos["zip"])
+        for name, text in infos.items():
+            with self.subTest(name):
+                self.assertTrue(text.startswith("// Written by vorn_module_info from the module"), text.splitlines()[0])
+                self.assertEqual(text.split("\n", 1)[1], infos["zip"].split("\n", 1)[1])
+                for snapshot in SNAPSHOTS:
+                    self.assertEqual((bundles[name] / snapshot).read_bytes(), (bundles["zip"] / snapshot).read_bytes(), snapshot)
+                    self.assertIn('"%s"' % snapshot.split("/Resources/")[1], text, "the file names " + snapshot)
 
 
 if __name__ == "__main__":

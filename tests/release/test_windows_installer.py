@@ -94,6 +94,15 @@ class WindowsInstaller(unittest.TestCase):
                          "the licence is beside it")
         for manual in MANUAL:
             self.assertEqual((OWN_FOLDER / manual).read_bytes(), (ZIP / manual).read_bytes(), "the zip's %s is beside it" % manual)
+        # Explorer takes the folder's icon from desktop.ini once it is a hidden system file in a
+        # read-only folder. Of those attributes Wine keeps a file's system one (in the extended
+        # attribute user.DOSATTRIB), but neither a file's hidden one nor a folder's read-only one.
+        try:
+            attributes = int(os.getxattr(BUNDLE / "desktop.ini", "user.DOSATTRIB").rstrip(b"\0"), 16)
+        except OSError as error:
+            print("desktop.ini's attributes not checked: this file system keeps none for Wine (%s)" % error)
+        else:
+            self.assertTrue(attributes & 0x4, "the installer made desktop.ini a system file")
         self.assertTrue(MANUAL_LINK.is_file(), "the Start menu has the entry '%s Manual'" % NAME)
         # A shell link names its target in ANSI or UTF-16 text.
         link = MANUAL_LINK.read_bytes()

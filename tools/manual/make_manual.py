@@ -19,12 +19,14 @@ import argparse
 import base64
 import html
 import json
+import os
 import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
@@ -258,6 +260,24 @@ class Manual:
             run(command)
         if not pdf.is_file() or pdf.read_bytes()[:5] != b"%PDF-":
             raise Failure("Chromium printed no PDF")
+        self.date_pdf(pdf)
+
+    @staticmethod
+    def date_pdf(pdf):
+        """Chromium writes the time of printing into the PDF's information (its creation and
+        modification dates), the only bytes that differ between two prints of the page. A release
+        dates it with the commit's time (SOURCE_DATE_EPOCH), so that two builds give the same file;
+        the date keeps its length, so the offsets the file's cross-reference table holds stay true."""
+        epoch = os.environ.get("SOURCE_DATE_EPOCH")
+        if not epoch:
+            return
+        stamp = time.strftime("D:%Y%m%d%H%M%S+00'00'", time.gmtime(int(epoch))).encode()
+        data = pdf.read_bytes()
+        dated, count = re.subn(rb"(/(?:CreationDate|ModDate) \()D:\d{14}[^)]*(\))",
+                               lambda match: match.group(1) + stamp + match.group(2), data)
+        if count != 2 or len(dated) != len(data):
+            raise Failure("the PDF Chromium printed does not carry its two dates as expected")
+        pdf.write_bytes(dated)
 
     def make(self):
         self.output.mkdir(parents=True, exist_ok=True)
