@@ -37,7 +37,7 @@ namespace
             , high ((size_t) hostSamples)
             , side ((size_t) (n * hostSamples))
             , mid ((size_t) (n * hostSamples))
-            , scratch ((size_t) (4 * n * hostSamples))
+            , scratch ((size_t) (5 * n * hostSamples))
         {
         }
     };
@@ -132,6 +132,7 @@ namespace
         run.midCorrection = run.gainedMid + size;
         run.drive = run.midCorrection + size;
         run.networkSide = run.drive + size;
+        run.lowAllPass = run.networkSide + size;
         run.numHostSamples = r.numHostSamples;
         kernel.run (run, r.state);
     }

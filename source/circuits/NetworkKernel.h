@@ -45,7 +45,8 @@ struct NetworkRun
     double* gainedMid = nullptr;
     double* midCorrection = nullptr;
     double* drive = nullptr;
-    double* networkSide = nullptr;
+    double* networkSide = nullptr; // the high RC stage's high-pass output, then
+    double* lowAllPass = nullptr;  // the low RC stage's all-pass output: the side is made of both
 
     int numHostSamples = 0;
 };
@@ -89,6 +90,12 @@ template <typename V, typename Tail = V>
 struct NetworkPasses
 {
     static constexpr int perHostSample = 4;
+
+    /** Where the side output is made of the high stage's high-pass and the low stage's all-pass:
+        with two lanes a vector division costs more than the same division in the recursion,
+        where it waits beside the chain of dependent operations; wider vectors make it in the
+        pass after, several samples at a time. The same arithmetic either way, lane by lane. */
+    static constexpr bool sideInTheRecursion = V::lanes <= 2;
     static_assert (V::lanes <= perHostSample ? perHostSample % V::lanes == 0 : V::lanes % perHostSample == 0);
     static_assert (perHostSample % Tail::lanes == 0);
 
@@ -169,7 +176,10 @@ struct NetworkPasses
     {
         const W headroom = control<W> (r.headroom, k);
 
-        const W s = W::load (r.networkSide + k);
+        const W s = sideInTheRecursion
+                        ? W::load (r.networkSide + k)
+                        : (W::load (r.networkSide + k) * W::broadcast (sideHighPassWeight) - W::load (r.lowAllPass + k) * W::broadcast (sideDirectWeight))
+                              / W::broadcast (sideDivisor);
         const W m = W::load (r.gainedMid + k);
 
         const W rightRaw = m - s;
@@ -203,6 +213,13 @@ struct NetworkPasses
         {
             const double low = r.lowCoefficient[j];
             const double high = r.highCoefficient[j];
+            // Each state moves by twice its step: d * (2c) is 2 (d * c) exactly, doubling being
+            // exact, except where d * c falls below the smallest normal number and flush-to-zero
+            // drops it. A state that small (below 1e-300) is far below what can reach an output
+            // sample (see negligibleState): the outputs are the same bits either way, one
+            // multiplication fewer on the chain.
+            const double twiceLow = 2.0 * low;
+            const double twiceHigh = 2.0 * high;
 
             for (int k = perHostSample * j; k < perHostSample * (j + 1); ++k)
             {
@@ -219,15 +236,24 @@ struct NetworkPasses
                 // one made an all-pass against its input.
                 const double lowDifference = fixedStage - lowState;
                 const double lowStep = lowDifference * low;
-                lowState += 2.0 * lowStep;
+                lowState += lowDifference * twiceLow;
                 const double lowAllPass = 2.0 * (lowDifference - lowStep) - fixedStage;
 
                 const double highDifference = lowAllPass - highState;
                 const double highStep = highDifference * high;
-                highState += 2.0 * highStep;
+                highState += highDifference * twiceHigh;
                 const double highHighPass = highDifference - highStep;
 
-                r.networkSide[k] = (highHighPass * sideHighPassWeight - lowAllPass * sideDirectWeight) / sideDivisor;
+                if constexpr (sideInTheRecursion)
+                {
+                    r.networkSide[k] = (highHighPass * sideHighPassWeight - lowAllPass * sideDirectWeight) / sideDivisor;
+                }
+                else
+                {
+                    // The side is made from these two in the pass after, several samples at a time.
+                    r.networkSide[k] = highHighPass;
+                    r.lowAllPass[k] = lowAllPass;
+                }
             }
         }
 

@@ -244,6 +244,7 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
         run.midCorrection = runMidCorrection;
         run.drive = runDrive;
         run.networkSide = runSide;
+        run.lowAllPass = runLowAllPass;
         run.numHostSamples = std::min (networkRun, count - start);
 
         networkKernel->run (run, network);

@@ -143,7 +143,7 @@ private:
     static constexpr int networkRun = 64;
     static constexpr int networkRunOversampled = networkRun * oversamplingFactor;
     double runGainedMid[networkRunOversampled], runMidCorrection[networkRunOversampled], runDrive[networkRunOversampled];
-    double runSide[networkRunOversampled];
+    double runSide[networkRunOversampled], runLowAllPass[networkRunOversampled];
 
     // The oversampler leaves half a host sample of fractional latency; these slots, at the
     // oversampled rate, make it up to a whole host sample: the last outputs of the run before,

@@ -60,7 +60,8 @@ constexpr int maxHalfBandOutputsPerPass = 64;
 /** The passes, for a vector type V of V::lanes floats with load, broadcast, zero, store, + and *
     (each lane one IEEE single-precision operation, as scalar code) and storeInterleaved, and
     `groups` vectors of consecutive outputs in flight, enough independent sums to hide the latency
-    of each addition.
+    of each addition. What is left of a block after its full passes takes one pass with only as
+    many vectors as it fills.
 
     Every output is computed as JUCE's FIR stages compute it: a sum starting at zero to which each
     pair (older + newer sample) times its tap is added, pairs in ascending order, and in the down
@@ -75,13 +76,13 @@ struct HalfBandPasses
     static_assert (outputsPerPass <= maxHalfBandOutputsPerPass);
 
     // Array sizes.
-    static constexpr std::size_t numGroups = groups;
     static constexpr std::size_t passLength = outputsPerPass;
 
-    static void sumPairs (const float* window, const HalfBandTaps& filter, V (&sums)[numGroups]) noexcept
+    template <int g>
+    static void sumPairs (const float* window, const HalfBandTaps& filter, V (&sums)[(std::size_t) g]) noexcept
     {
-        for (int g = 0; g < groups; ++g)
-            sums[g] = V::zero();
+        for (int k = 0; k < g; ++k)
+            sums[k] = V::zero();
 
         for (int p = 0; p < filter.numPairs; ++p)
         {
@@ -89,74 +90,119 @@ struct HalfBandPasses
             const float* older = window + p;
             const float* newer = window + filter.span - 1 - p;
 
-            for (int g = 0; g < groups; ++g)
-                sums[g] = sums[g] + (V::load (older + lanes * g) + V::load (newer + lanes * g)) * tap;
+            for (int k = 0; k < g; ++k)
+                sums[k] = sums[k] + (V::load (older + lanes * k) + V::load (newer + lanes * k)) * tap;
         }
     }
 
-    static void up (const HalfBandTaps& filter, const float* window, float* output, int numInput) noexcept
+    /** `count` outputs (at most g vectors' worth) of an up-sampling stage's pass from input i on,
+        with g vectors in flight. */
+    template <int g>
+    static void upPass (const HalfBandTaps& filter, const float* window, float* output, int i, int count) noexcept
     {
         // Even outputs: the pair taps. Odd outputs: the centre tap alone, on the sample half a
         // span back.
         const float* centre = window + filter.span / 2;
         const V centreTap = V::broadcast (filter.centreTap);
 
-        for (int i = 0; i < numInput; i += outputsPerPass)
+        V even[(std::size_t) g], odd[(std::size_t) g];
+        sumPairs<g> (window + i, filter, even);
+
+        for (int k = 0; k < g; ++k)
+            odd[k] = V::load (centre + i + lanes * k) * centreTap;
+
+        float* out = output + 2 * i;
+
+        if (count == g * lanes)
         {
-            V even[numGroups], odd[numGroups];
-            sumPairs (window + i, filter, even);
+            for (int k = 0; k < g; ++k)
+                V::storeInterleaved (out + 2 * lanes * k, even[k], odd[k]);
+        }
+        else
+        {
+            float all[2 * passLength];
+            for (int k = 0; k < g; ++k)
+                V::storeInterleaved (all + 2 * lanes * k, even[k], odd[k]);
+            for (int k = 0; k < 2 * count; ++k)
+                out[k] = all[k];
+        }
+    }
 
-            for (int g = 0; g < groups; ++g)
-                odd[g] = V::load (centre + i + lanes * g) * centreTap;
+    /** The same for a down-sampling stage: `count` outputs from output i on. */
+    template <int g>
+    static void downPass (const HalfBandTaps& filter, const float* evenWindow, const float* delayedOdd, float* output, int i, int count) noexcept
+    {
+        const V centreTap = V::broadcast (filter.centreTap);
 
-            const int count = numInput - i < outputsPerPass ? numInput - i : outputsPerPass;
-            float* out = output + 2 * i;
+        V sums[(std::size_t) g];
+        sumPairs<g> (evenWindow + i, filter, sums);
 
-            if (count == outputsPerPass)
+        for (int k = 0; k < g; ++k)
+            sums[k] = sums[k] + V::load (delayedOdd + i + lanes * k) * centreTap;
+
+        float* out = output + i;
+
+        if (count == g * lanes)
+        {
+            for (int k = 0; k < g; ++k)
+                sums[k].store (out + lanes * k);
+        }
+        else
+        {
+            float all[passLength];
+            for (int k = 0; k < g; ++k)
+                sums[k].store (all + lanes * k);
+            for (int k = 0; k < count; ++k)
+                out[k] = all[k];
+        }
+    }
+
+    /** The outputs left after the full passes (fewer than a pass), with only as many vectors as
+        they fill: a short block does not pay for a whole pass. */
+    template <int g>
+    static void upRest (const HalfBandTaps& filter, const float* window, float* output, int i, int count) noexcept
+    {
+        if constexpr (g > 1)
+        {
+            if (count <= (g - 1) * lanes)
             {
-                for (int g = 0; g < groups; ++g)
-                    V::storeInterleaved (out + 2 * lanes * g, even[g], odd[g]);
-            }
-            else
-            {
-                float all[2 * passLength];
-                for (int g = 0; g < groups; ++g)
-                    V::storeInterleaved (all + 2 * lanes * g, even[g], odd[g]);
-                for (int k = 0; k < 2 * count; ++k)
-                    out[k] = all[k];
+                upRest<g - 1> (filter, window, output, i, count);
+                return;
             }
         }
+        upPass<g> (filter, window, output, i, count);
+    }
+
+    template <int g>
+    static void downRest (const HalfBandTaps& filter, const float* evenWindow, const float* delayedOdd, float* output, int i, int count) noexcept
+    {
+        if constexpr (g > 1)
+        {
+            if (count <= (g - 1) * lanes)
+            {
+                downRest<g - 1> (filter, evenWindow, delayedOdd, output, i, count);
+                return;
+            }
+        }
+        downPass<g> (filter, evenWindow, delayedOdd, output, i, count);
+    }
+
+    static void up (const HalfBandTaps& filter, const float* window, float* output, int numInput) noexcept
+    {
+        int i = 0;
+        for (; i + outputsPerPass <= numInput; i += outputsPerPass)
+            upPass<groups> (filter, window, output, i, outputsPerPass);
+        if (i < numInput)
+            upRest<groups> (filter, window, output, i, numInput - i);
     }
 
     static void down (const HalfBandTaps& filter, const float* evenWindow, const float* delayedOdd, float* output, int numOutput) noexcept
     {
-        const V centreTap = V::broadcast (filter.centreTap);
-
-        for (int i = 0; i < numOutput; i += outputsPerPass)
-        {
-            V sums[numGroups];
-            sumPairs (evenWindow + i, filter, sums);
-
-            for (int g = 0; g < groups; ++g)
-                sums[g] = sums[g] + V::load (delayedOdd + i + lanes * g) * centreTap;
-
-            const int count = numOutput - i < outputsPerPass ? numOutput - i : outputsPerPass;
-            float* out = output + i;
-
-            if (count == outputsPerPass)
-            {
-                for (int g = 0; g < groups; ++g)
-                    sums[g].store (out + lanes * g);
-            }
-            else
-            {
-                float all[passLength];
-                for (int g = 0; g < groups; ++g)
-                    sums[g].store (all + lanes * g);
-                for (int k = 0; k < count; ++k)
-                    out[k] = all[k];
-            }
-        }
+        int i = 0;
+        for (; i + outputsPerPass <= numOutput; i += outputsPerPass)
+            downPass<groups> (filter, evenWindow, delayedOdd, output, i, outputsPerPass);
+        if (i < numOutput)
+            downRest<groups> (filter, evenWindow, delayedOdd, output, i, numOutput - i);
     }
 
     // Plain loops, which the compiler spreads over the vector unit this unit is compiled for.

@@ -59,10 +59,12 @@ namespace
 
     std::atomic<Kernel> defaultKernel { widestKernel() };
 
-    /** Keeps the last `keep` samples of a history at its front, ready for the next block. */
-    void moveHistory (std::vector<float>& history, int consumed, int keep) noexcept
+    /** Moves the `keep` samples of a history that the next block needs, from `start` on, back to
+        its front; gives the window's new start. */
+    int moveHistoryBack (std::vector<float>& history, int start, int keep) noexcept
     {
-        std::memmove (history.data(), history.data() + consumed, (size_t) keep * sizeof (float));
+        std::memmove (history.data(), history.data() + start, (size_t) keep * sizeof (float));
+        return 0;
     }
 
     /** The arguments juce::dsp::Oversampling gives FilterDesign for stage `stage` (0 or 1) of a
@@ -222,62 +224,79 @@ void HalfBandOversampler::UpStage::prepare (const HalfBandFilter& f, int maxInpu
 {
     filter = &f;
     // Room for a whole pass beyond the block: the last pass of a block computes outputs past its
-    // end from stale history, and stores only those of the block.
-    history.assign ((size_t) (f.span - 1 + maxInput + maxHalfBandOutputsPerPass), 0.0f);
+    // end from stale history, and stores only those of the block. The window may start anywhere
+    // up to the runway's end.
+    history.assign ((size_t) (historyRunway + f.span - 1 + maxInput + maxHalfBandOutputsPerPass), 0.0f);
+    start = 0;
 }
 
-void HalfBandOversampler::UpStage::reset() noexcept { std::fill (history.begin(), history.end(), 0.0f); }
+void HalfBandOversampler::UpStage::reset() noexcept
+{
+    std::fill (history.begin(), history.end(), 0.0f);
+    start = 0;
+}
 
 bool HalfBandOversampler::UpStage::isSilent() const noexcept
 {
     // Only the samples kept for the next block are memory; the rest is scratch.
-    return history.empty() || vorn::isSilent (history.data(), filter->span - 1);
+    return history.empty() || vorn::isSilent (history.data() + start, filter->span - 1);
 }
 
 void HalfBandOversampler::UpStage::process (const HalfBandKernel& passes, const float* input, float* output, int numInput) noexcept
 {
     const int span = filter->span;
-    float* incoming = history.data() + span - 1;
+    if (start + span - 1 + numInput + maxHalfBandOutputsPerPass > (int) history.size())
+        start = moveHistoryBack (history, start, span - 1);
+
+    float* window = history.data() + start;
 
     // The history holds twice the input: the zero-stuffed signal needs a gain of 2.
-    passes.doubleInto (input, incoming, numInput);
-    passes.up (filter->taps(), history.data(), output, numInput);
-    moveHistory (history, numInput, span - 1);
+    passes.doubleInto (input, window + span - 1, numInput);
+    passes.up (filter->taps(), window, output, numInput);
+    start += numInput;
 }
 
 void HalfBandOversampler::DownStage::prepare (const HalfBandFilter& f, int maxOutput)
 {
     filter = &f;
-    evenHistory.assign ((size_t) (f.span - 1 + maxOutput + maxHalfBandOutputsPerPass), 0.0f);
-    oddHistory.assign ((size_t) (f.span / 2 + maxOutput + maxHalfBandOutputsPerPass), 0.0f);
+    evenHistory.assign ((size_t) (historyRunway + f.span - 1 + maxOutput + maxHalfBandOutputsPerPass), 0.0f);
+    oddHistory.assign ((size_t) (historyRunway + f.span / 2 + maxOutput + maxHalfBandOutputsPerPass), 0.0f);
+    start = 0;
 }
 
 void HalfBandOversampler::DownStage::reset() noexcept
 {
     std::fill (evenHistory.begin(), evenHistory.end(), 0.0f);
     std::fill (oddHistory.begin(), oddHistory.end(), 0.0f);
+    start = 0;
 }
 
 bool HalfBandOversampler::DownStage::isSilent() const noexcept
 {
-    return evenHistory.empty() || (vorn::isSilent (evenHistory.data(), filter->span - 1) && vorn::isSilent (oddHistory.data(), filter->span / 2));
+    return evenHistory.empty()
+           || (vorn::isSilent (evenHistory.data() + start, filter->span - 1) && vorn::isSilent (oddHistory.data() + start, filter->span / 2));
 }
 
 void HalfBandOversampler::DownStage::process (const HalfBandKernel& passes, const float* input, float* output, int numOutput) noexcept
 {
     const int span = filter->span;
     const int oddDelay = span / 2;
-    float* even = evenHistory.data() + span - 1;
-    float* odd = oddHistory.data() + oddDelay;
+    // Both lines have the same runway: they reach their ends together.
+    if (start + span - 1 + numOutput + maxHalfBandOutputsPerPass > (int) evenHistory.size())
+    {
+        moveHistoryBack (evenHistory, start, span - 1);
+        start = moveHistoryBack (oddHistory, start, oddDelay);
+    }
 
-    passes.split (input, even, odd, numOutput);
+    float* evenWindow = evenHistory.data() + start;
+    float* oddWindow = oddHistory.data() + start;
+
+    passes.split (input, evenWindow + span - 1, oddWindow + oddDelay, numOutput);
 
     // The pair taps on the even samples, then the centre tap on the odd sample half a span back,
     // added last as JUCE adds it.
-    passes.down (filter->taps(), evenHistory.data(), oddHistory.data(), output, numOutput);
-
-    moveHistory (evenHistory, numOutput, span - 1);
-    moveHistory (oddHistory, numOutput, oddDelay);
+    passes.down (filter->taps(), evenWindow, oddWindow, output, numOutput);
+    start += numOutput;
 }
 
 } // namespace vorn

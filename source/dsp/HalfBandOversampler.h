@@ -105,7 +105,14 @@ public:
     };
 
 private:
-    /** One 2x up-sampling stage of one channel. Its history holds twice the input, as JUCE's. */
+    /** The filters' memories run on through a line this many samples longer than a block needs;
+        the window a block is filtered in moves along it, and only when the line's end is reached
+        are the samples the next block needs moved back to its start. Short blocks then move their
+        memories once in many blocks instead of at every one. */
+    static constexpr int historyRunway = 1024;
+
+    /** One 2x up-sampling stage of one channel. Its history holds twice the input, as JUCE's;
+        the window of a block starts at `start`. */
     struct UpStage
     {
         void prepare (const HalfBandFilter&, int maxInput);
@@ -115,10 +122,11 @@ private:
 
         const HalfBandFilter* filter = nullptr;
         std::vector<float> history;
+        int start = 0;
     };
 
     /** One 2x down-sampling stage of one channel: the even samples through the pair taps, the odd
-        ones through the centre tap's delay. */
+        ones through the centre tap's delay. Both windows start at `start`. */
     struct DownStage
     {
         void prepare (const HalfBandFilter&, int maxOutput);
@@ -128,6 +136,7 @@ private:
 
         const HalfBandFilter* filter = nullptr;
         std::vector<float> evenHistory, oddHistory;
+        int start = 0;
     };
 
     struct Channel

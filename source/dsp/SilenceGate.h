@@ -16,8 +16,8 @@ inline bool isSilent (const juce::AudioBuffer<float>& block) noexcept
 
 /** Whether a circuit may leave a block unfiltered: silence reaching a circuit at rest, which
     filtering could only turn into silence and leave at rest. Most tracks are silent much of the
-    time; music is told apart at its first few samples, so asking costs a busy circuit next to
-    nothing.
+    time; the block is looked at whole, once, its samples' bits ORed together with the widest
+    vector unit, so asking costs a busy circuit next to nothing.
 
     A circuit is at rest when every sample it keeps is zero and its filters' states are too small
     ever to reach an output sample (see negligibleState). It is there after preparation and a
