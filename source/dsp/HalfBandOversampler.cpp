@@ -125,7 +125,7 @@ HalfBandOversampler::HalfBandOversampler()
         channel.down1.filter = &down1Filter;
     }
 
-    kernelPasses = passesOf (kernel);
+    takePasses (kernel);
 }
 
 std::vector<HalfBandOversampler::Kernel> HalfBandOversampler::availableKernels()
@@ -159,9 +159,22 @@ bool HalfBandOversampler::useKernel (Kernel k) noexcept
     if (! processorRuns (k))
         return false;
 
+    takePasses (k);
+    return true;
+}
+
+void HalfBandOversampler::takePasses (Kernel k) noexcept
+{
     kernel = k;
     kernelPasses = passesOf (k);
-    return true;
+    // A block shorter than two of AVX-512's vectors at the host rate leaves each of its passes
+    // mostly in the lanes that end it: AVX2's vectors, half as wide, cover it with less waste.
+    shortBlockPasses = k == Kernel::avx512 && processorRuns (Kernel::avx2) ? passesOf (Kernel::avx2) : kernelPasses;
+}
+
+const HalfBandKernel& HalfBandOversampler::passesFor (int numSamples) const noexcept
+{
+    return numSamples < shortBlock ? *shortBlockPasses : *kernelPasses;
 }
 
 void HalfBandOversampler::prepare (int maxBlockSize)
@@ -201,21 +214,23 @@ bool HalfBandOversampler::isSilent() const noexcept
 
 void HalfBandOversampler::processUp (const float* const* input, int numSamples) noexcept
 {
+    const auto& passes = passesFor (numSamples);
     for (size_t c = 0; c < channels.size(); ++c)
     {
         auto& channel = channels[c];
-        channel.up1.process (*kernelPasses, input[c], channel.twiceRate.data(), numSamples);
-        channel.up2.process (*kernelPasses, channel.twiceRate.data(), channel.oversampled.data(), 2 * numSamples);
+        channel.up1.process (passes, input[c], channel.twiceRate.data(), numSamples);
+        channel.up2.process (passes, channel.twiceRate.data(), channel.oversampled.data(), 2 * numSamples);
     }
 }
 
 void HalfBandOversampler::processDown (float* const* output, int numSamples) noexcept
 {
+    const auto& passes = passesFor (numSamples);
     for (size_t c = 0; c < channels.size(); ++c)
     {
         auto& channel = channels[c];
-        channel.down2.process (*kernelPasses, channel.oversampled.data(), channel.twiceRate.data(), 2 * numSamples);
-        channel.down1.process (*kernelPasses, channel.twiceRate.data(), output[c], numSamples);
+        channel.down2.process (passes, channel.oversampled.data(), channel.twiceRate.data(), 2 * numSamples);
+        channel.down1.process (passes, channel.twiceRate.data(), output[c], numSamples);
     }
 }
 

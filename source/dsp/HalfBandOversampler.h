@@ -60,7 +60,7 @@ public:
 
     /** Computes with passes made elsewhere: for tests that run the passes at a width no kernel
         of this processor has. */
-    void usePasses (const HalfBandKernel& passes) noexcept { kernelPasses = &passes; }
+    void usePasses (const HalfBandKernel& passes) noexcept { kernelPasses = shortBlockPasses = &passes; }
 
     /** Designs the four filters. */
     HalfBandOversampler();
@@ -148,8 +148,15 @@ private:
 
     HalfBandFilter up1Filter, down1Filter, up2Filter, down2Filter;
     float latency = 0.0f;
+    /** Blocks shorter than this many host samples are filtered with AVX2's passes where the
+        kernel is AVX-512's: the same bits, fewer lanes wasted at the ends of the passes. */
+    static constexpr int shortBlock = 32;
+    const HalfBandKernel& passesFor (int numSamples) const noexcept;
+    void takePasses (Kernel) noexcept;
+
     Kernel kernel = getDefaultKernel();
     const HalfBandKernel* kernelPasses = nullptr;
+    const HalfBandKernel* shortBlockPasses = nullptr;
     std::array<Channel, numChannels> channels;
 };
 
