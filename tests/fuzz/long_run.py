@@ -22,7 +22,9 @@ import sys
 import tempfile
 
 LONGEST_COMMITTED = 64 * 1024
-STATS = re.compile(r"#(\d+).*?cov: (\d+) ft: (\d+) corp: (\d+).*?exec/s:? (\d+)")
+# The last line of libFuzzer's statistics. In fork mode its exec/s is the rate of the latest job
+# alone; the run's own rate is its inputs over the time it gives.
+STATS = re.compile(r"#(\d+).*?cov: (\d+) ft: (\d+) corp: (\d+).*?exec/s:? (\d+)(?:.*? time: (\d+)s)?")
 
 
 def corpus_size(folder):
@@ -85,9 +87,11 @@ def main():
     print()
     print("=== long run of %s: %d workers (of %d cores, shared by %d targets), %d s" % (name, workers, cores, arguments.share, arguments.seconds))
     if stats:
-        inputs, cov, ft, corpus, per_second = (int(stats.group(i)) for i in range(1, 6))
-        print("  inputs %d, %d a second (%d a second a worker), cov %d, ft %d, corpus of the run %d"
-              % (inputs, per_second, per_second // workers, cov, ft, corpus))
+        inputs, cov, ft, corpus = (int(stats.group(i)) for i in range(1, 5))
+        seconds = int(stats.group(6)) if stats.group(6) else arguments.seconds
+        per_second = inputs / max(1, seconds)
+        print("  inputs %d in %d s, %.0f a second (%.0f a second a worker), cov %d, ft %d, corpus of the run %d"
+              % (inputs, seconds, per_second, per_second / workers, cov, ft, corpus))
     print("  committed corpus %s: %d files before, %d after the merge" % (arguments.committed, before, after))
     return merge_status
 
