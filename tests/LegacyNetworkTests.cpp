@@ -55,8 +55,8 @@ TEST (LegacyNetwork, SectionFrequenciesAndTheirLimit)
     EXPECT_NEAR (network.getRangeSection().tanWarp, 0.04125679, 5.0e-9);
     EXPECT_NEAR (network.getUpperSection().tanWarp, 0.1785773, 5.0e-8);
 
-    // A restart puts both sections at rest: no cutoff until the next sample computes it.
-    network.restart();
+    // A reset puts both sections at rest: no cutoff until the next sample computes it.
+    network.reset();
     EXPECT_EQ (network.getRangeSection().tanWarp, 0.0);
     EXPECT_EQ (network.getUpperSection().svfScale, 1.0);
 }

@@ -113,7 +113,7 @@ TEST (PhaseNetworkCoefficients, StateBeforePreparationAndAfterARestart)
     EXPECT_EQ (circuit.getState().oversampledRate, 192000.0);
     EXPECT_EQ (circuit.getState().bandB0, 0.0);
 
-    // A restart silences every state but keeps the band-pass design and the RC coefficients.
+    // A reset silences every state but keeps the band-pass design and the RC coefficients.
     circuit.prepare ({ 48000.0, 512 }, test::factoryPhaseNetworkControls());
     auto mono = test::steadyStereo();
     const auto input = test::noise (4096, 1.0f, 33);
@@ -122,14 +122,14 @@ TEST (PhaseNetworkCoefficients, StateBeforePreparationAndAfterARestart)
     EXPECT_NE (designed.bandS1, 0.0);
     EXPECT_NE (designed.lowStageState, 0.0);
 
-    circuit.restart();
+    circuit.reset();
     const auto& restarted = circuit.getState();
     for (double state : { restarted.bandS1, restarted.bandS2, restarted.lowStageState, restarted.highStageState })
         EXPECT_EQ (state, 0.0);
     EXPECT_EQ (restarted.bandB0, designed.bandB0);
     EXPECT_EQ (restarted.lowCoefficient, designed.lowCoefficient);
 
-    // After the restart the circuit sounds exactly like a freshly prepared one.
+    // After the reset the circuit sounds exactly like a freshly prepared one.
     PhaseNetwork fresh;
     fresh.prepare ({ 48000.0, 512 }, test::factoryPhaseNetworkControls());
     auto freshMono = test::steadyStereo();

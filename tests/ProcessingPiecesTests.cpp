@@ -62,7 +62,7 @@ TEST (LatencyDelay, GivesBackEachRowExactlyTheLatencyLater)
             if (prepareAgain)
                 delay.prepare (2, latency);
             else
-                delay.clear();
+                delay.reset();
 
             for (int n = 0; n < latency; ++n)
             {

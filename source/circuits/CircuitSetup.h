@@ -10,7 +10,7 @@ namespace vorn
 
         prepare (const CircuitSetup&, const Controls&)   sizes everything, starts every glide at the
                                                          controls and puts the circuit at rest
-        restart()                                        back at rest, without allocating; the
+        reset()                                          back at rest, without allocating; the
                                                          glides stay where they are
         process (block, const Controls&, const SampleGains& mono)
                                                          a two-channel block in place, as late as

@@ -29,7 +29,7 @@ void LegacyNetwork::prepare (const CircuitSetup& setup, const Controls& controls
     widthSmoothed.setCurrentAndTargetValue (controls.width * 0.01f);
     rangeSmoothed.setCurrentAndTargetValue (controls.range);
 
-    restart();
+    reset();
     updateCoefficients (controls.range);
 }
 
@@ -39,14 +39,14 @@ void LegacyNetwork::follow (const Controls& targets) noexcept
     setTargetIfChanged (rangeSmoothed, (double) targets.range);
 }
 
-void LegacyNetwork::restart() noexcept
+void LegacyNetwork::reset() noexcept
 {
-    outputDelay.clear();
+    outputDelay.reset();
     rangeSection = {};
     upperSection = {};
     coefficientsRangeHz = -1.0;
     refreshCounter = 0;
-    silence.restart();
+    silence.reset();
 }
 
 bool LegacyNetwork::holdsOnlyZeros() const noexcept

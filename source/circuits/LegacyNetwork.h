@@ -37,7 +37,7 @@ public:
     void prepare (const CircuitSetup& setup, const Controls& controls);
 
     /** Puts both sections and the output delay back at rest; the glides stay where they are. */
-    void restart() noexcept;
+    void reset() noexcept;
 
     int getLatencySamples() const noexcept { return latency; }
 
@@ -82,7 +82,7 @@ private:
     // Width as a factor (0 to 1.5) and range in Hz, gliding at the host rate.
     LinearSmoothedValue<double> widthSmoothed, rangeSmoothed;
 
-    // Counts samples between coefficient refreshes, from the last restart.
+    // Counts samples between coefficient refreshes, from the last reset.
     int refreshCounter = 0;
 
     // The range the sections' coefficients were computed for; -1 stands for none.

@@ -96,19 +96,19 @@ void PhaseNetwork::prepare (const CircuitSetup& setup, const Controls& controls)
         smoother->setCurrentAndTargetValue (value);
     }
 
-    restart();
+    reset();
     network.setRcCoefficients (lowSmoothed.getCurrentValue(), highSmoothed.getCurrentValue());
 }
 
-void PhaseNetwork::restart() noexcept
+void PhaseNetwork::reset() noexcept
 {
-    directPath.clear();
+    directPath.reset();
     std::fill (&subSampleDelay[0][0], &subSampleDelay[0][0] + 2 * oversamplingFactor, 0.0f);
     oversampler.reset();
     network.reset ((double) oversamplingFactor * sampleRate);
     lastLow = -1.0;
     lastHigh = -1.0;
-    silence.restart();
+    silence.reset();
 }
 
 bool PhaseNetwork::holdsOnlyZeros() const noexcept
@@ -147,7 +147,7 @@ void PhaseNetwork::process (juce::AudioBuffer<float>& block, const Controls& tar
     // Input so large that the arithmetic overflowed has left the network holding infinities or
     // NaN, which it would never shake off: it starts again from rest with the next block.
     if (! network.statesAreFinite())
-        restart();
+        reset();
     else
         silence.blockFiltered ([this] { return holdsOnlyZeros(); });
 }

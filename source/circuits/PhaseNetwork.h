@@ -52,7 +52,7 @@ public:
 
     /** Puts the network, the oversampler and both delays back at rest without allocating; the
         glides stay where they are. */
-    void restart() noexcept;
+    void reset() noexcept;
 
     /** How late the output is, in host samples: the oversampler's latency, topped up to a whole
         sample. Known from construction on: the oversampler's filters are designed then. */
@@ -77,7 +77,7 @@ public:
     /** At rest: every sample the circuit keeps (in the oversampler's filters and both delays)
         is exactly zero, and the network's states are too small ever to reach an output sample
         (see negligibleState). Silence decays to it at the network's own pace; preparation and a
-        restart put the circuit there at once. */
+        reset put the circuit there at once. */
     bool isAtRest() const noexcept { return silence.isAtRest(); }
 
     /** Whether silent blocks at rest go unfiltered (the default). Tests and the benchmark turn it
@@ -111,7 +111,7 @@ private:
     PhaseNetworkState network;
 
     // The knob values the RC coefficients were last computed from; -1 stands for none, so that
-    // the first sample after a restart computes them.
+    // the first sample after a reset computes them.
     double lastLow = -1.0;
     double lastHigh = -1.0;
 

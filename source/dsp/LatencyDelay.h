@@ -31,7 +31,7 @@ public:
     }
 
     /** Silences the line; the write slot stays where it is. */
-    void clear() noexcept { std::fill (slots.begin(), slots.end(), 0.0f); }
+    void reset() noexcept { std::fill (slots.begin(), slots.end(), 0.0f); }
 
     int getLatencySamples() const noexcept { return length - 1; }
 

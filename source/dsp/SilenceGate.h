@@ -21,7 +21,7 @@ inline bool isSilent (const juce::AudioBuffer<float>& block) noexcept
 
     A circuit is at rest when every sample it keeps is zero and its filters' states are too small
     ever to reach an output sample (see negligibleState). It is there after preparation and a
-    restart, and after a block of silence has left it there; the circuit says which, as only it
+    reset, and after a block of silence has left it there; the circuit says which, as only it
     knows what it holds. */
 class SilenceGate
 {
@@ -44,8 +44,8 @@ public:
         atRest = inputSilent && holdsOnlyZeros();
     }
 
-    /** The circuit was put back at rest (prepared, restarted). */
-    void restart() noexcept { atRest = true; }
+    /** The circuit was put back at rest (prepared, reset). */
+    void reset() noexcept { atRest = true; }
 
     bool isAtRest() const noexcept { return atRest; }
 

@@ -73,7 +73,7 @@ Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState&
         knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 75, 23);
         knob.setColour (juce::Slider::textBoxTextColourId, inkColour);
         knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-        knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xFFD5D4C6));
+        knob.setColour (juce::Slider::textBoxBackgroundColourId, valueBoxColour);
         knob.setName (captionOf (*info));
         addAndMakeVisible (knob);
 

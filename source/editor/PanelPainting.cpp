@@ -20,10 +20,10 @@ void Editor::paint (juce::Graphics& g)
 
     g.fillAll (inkColour);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF124D45), 0.0f, 0.0f, juce::Colour (0xFF172C2A), 650.0f, 100.0f, false));
+    g.setGradientFill (juce::ColourGradient (headerLightColour, 0.0f, 0.0f, headerDarkColour, 650.0f, 100.0f, false));
     g.fillRect (0, 0, width, 91);
 
-    drawPanelText (g, { 28, 12, 340, 23 }, "VORN  /  AUDIO LAB", 15.0f, juce::Colour (0xFFB5C7BA), juce::Justification::centredLeft);
+    drawPanelText (g, { 28, 12, 340, 23 }, "VORN  /  AUDIO LAB", 15.0f, vendorLineColour, juce::Justification::centredLeft);
     drawPanelText (g, { 25, 30, 440, 53 }, "Tevran Stereo", 42.0f, creamColour, juce::Justification::centredLeft);
     drawPanelText (g, { 460, 36, 251, 29 }, showingLegacy ? "LEGACY   /   0.1" : "STEREO SYNTHESIZER", 17.0f, creamColour,
                    juce::Justification::centredRight);
@@ -47,14 +47,14 @@ void Editor::paint (juce::Graphics& g)
 
         if (! firstShown)
         {
-            g.setColour (juce::Colour (0xFFC7C8BC));
+            g.setColour (separatorColour);
             g.drawVerticalLine (x - 6, 117.0f, 260.0f);
         }
         firstShown = false;
     }
 
     drawPanelText (g, { 28, 287, 505, 26 }, showingLegacy ? "VORN   /   ORIGINAL TEVRAN" : "245F   /   PHASE NETWORK", 14.0f,
-                   juce::Colour (0xFFBBCAC0), juce::Justification::centredLeft);
+                   footerLineColour, juce::Justification::centredLeft);
 }
 
 } // namespace vorn

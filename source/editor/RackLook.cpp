@@ -34,13 +34,13 @@ void RackLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
     g.fillEllipse (body.translated (0.0f, 3.0f).expanded (1.0f));
 
     // Light from the upper left.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF56605A), body.getTopLeft(), juce::Colour (0xFF141E1C), body.getBottomRight(), false));
+    g.setGradientFill (juce::ColourGradient (knobLightColour, body.getTopLeft(), knobDarkColour, body.getBottomRight(), false));
     g.fillEllipse (body);
 
     g.setColour (inkColour);
     g.drawEllipse (body, 2.0f);
 
-    g.setColour (juce::Colour (0xFF68756D));
+    g.setColour (knobRingColour);
     g.drawEllipse (body.reduced (4.0f), 1.0f);
 
     const float pointerAngle = span * sliderPos + rotaryStartAngle;

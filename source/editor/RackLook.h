@@ -10,6 +10,19 @@ inline const juce::Colour inkColour { 0xFF192523 };
 inline const juce::Colour creamColour { 0xFFE6E3D7 };
 inline const juce::Colour amberColour { 0xFFEAB974 };
 
+// The header band: its gradient from the upper left, the vendor's line over it.
+inline const juce::Colour headerLightColour { 0xFF124D45 };
+inline const juce::Colour headerDarkColour { 0xFF172C2A };
+inline const juce::Colour vendorLineColour { 0xFFB5C7BA };
+// The cream plate's separators between knobs, the footer's line and the value boxes.
+inline const juce::Colour separatorColour { 0xFFC7C8BC };
+inline const juce::Colour footerLineColour { 0xFFBBCAC0 };
+inline const juce::Colour valueBoxColour { 0xFFD5D4C6 };
+// A knob's domed body, lit from the upper left, and its inner ring.
+inline const juce::Colour knobLightColour { 0xFF56605A };
+inline const juce::Colour knobDarkColour { 0xFF141E1C };
+inline const juce::Colour knobRingColour { 0xFF68756D };
+
 /** A point on a circle around centre; angles in radians, clockwise from 12 o'clock, as rotary
     sliders measure them. */
 juce::Point<float> pointOnCircle (juce::Point<float> centre, float angle, float radius);

@@ -136,7 +136,7 @@ struct ParameterInfo
     }
 };
 
-/** The eight parameters in host order, a row each (left as written by the formatter). */
+/** The eight parameters in host order, a row each (laid out by hand: the formatter is off here). */
 // clang-format off
 inline constexpr ParameterInfo parameterTable[numParameters] = {
     { Parameter::width, "width", 1, "Width", "%", 0.0f, 150.0f, 75.0f, 100.0f, false, Circuit::legacyNetwork,

@@ -26,8 +26,8 @@ void CircuitDriver::process (juce::AudioBuffer<float>& block, const Controls& co
         { runActiveCircuit (piece, controls, legacyActive, inputKnownSilent); },
         [this]
         {
-            phaseNetwork.restart();
-            legacyNetwork.restart();
+            phaseNetwork.reset();
+            legacyNetwork.reset();
         });
 }
 

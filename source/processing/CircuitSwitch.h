@@ -8,11 +8,11 @@ namespace vorn
 {
 
 /** Moves the output from one circuit to the other without a click: it fades the output to
-    silence, swaps the circuits and restarts their state at the silent moment, and fades back in.
+    silence, swaps the circuits and resets their state at the silent moment, and fades back in.
 
     The switch knows nothing of the circuits themselves. The owner says which circuit is
     requested and hands in two actions: one that runs the active circuit on a block in place, and
-    one that restarts the state of both circuits. */
+    one that resets the state of both circuits. */
 class CircuitSwitch
 {
 public:
@@ -29,12 +29,12 @@ public:
     /** Runs the active circuit on a two-channel block in place, following the request.
 
         `runCircuit (juce::AudioBuffer<float>& block, bool legacyCircuitActive)` processes a block
-        or a piece of it; `restartCircuits()` puts the circuit state back to rest. While no switch
+        or a piece of it; `resetCircuits()` puts the circuit state back to rest. While no switch
         is under way the whole block goes through and no gain is applied; otherwise the block is
         worked in short pieces, so that the swap waits at most one piece after the gain reaches
         exactly zero. */
-    template <typename RunCircuit, typename RestartCircuits>
-    void process (juce::AudioBuffer<float>& block, bool legacyRequested, RunCircuit&& runCircuit, RestartCircuits&& restartCircuits)
+    template <typename RunCircuit, typename ResetCircuits>
+    void process (juce::AudioBuffer<float>& block, bool legacyRequested, RunCircuit&& runCircuit, ResetCircuits&& resetCircuits)
     {
         if (legacyRequested == legacyCircuitActive && gainIsExactly (1.0f))
         {
@@ -47,11 +47,11 @@ public:
                       [&] (int start, int count)
                       {
                           // The circuits change only at a piece start where the output is exactly silent, so
-                          // the restart of their state is never heard.
+                          // the reset of their state is never heard.
                           if (legacyRequested != legacyCircuitActive && gainIsExactly (0.0f))
                           {
                               legacyCircuitActive = legacyRequested;
-                              restartCircuits();
+                              resetCircuits();
                           }
 
                           setTargetIfChanged (gain, legacyRequested == legacyCircuitActive ? 1.0f : 0.0f);
