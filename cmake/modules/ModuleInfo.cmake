@@ -13,8 +13,9 @@ if (WIN32)
     target_link_options (vorn_module_info PRIVATE -static -static-libgcc -static-libstdc++)
 endif()
 
-# The module's name in the file: the bundle's, without ".vst3".
-set (VORN_MODULE_NAME "VORN Tevran Stereo")
+# The module's name in the file: the bundle's, without ".vst3", the product name the plug-in
+# was declared with.
+get_target_property (VORN_MODULE_NAME VornTevranStereo JUCE_PRODUCT_NAME)
 
 # The file says where the module was loaded: under the emulator that runs the build's programs
 # where the module is not this machine's.

@@ -60,11 +60,10 @@ namespace
     std::atomic<Kernel> defaultKernel { widestKernel() };
 
     /** Moves the `keep` samples of a history that the next block needs, from `start` on, back to
-        its front; gives the window's new start. */
-    int moveHistoryBack (std::vector<float>& history, int start, int keep) noexcept
+        its front, where the next window starts. */
+    void moveHistoryBack (std::vector<float>& history, int start, int keep) noexcept
     {
         std::memmove (history.data(), history.data() + start, (size_t) keep * sizeof (float));
-        return 0;
     }
 
     /** The arguments juce::dsp::Oversampling gives FilterDesign for stage `stage` (0 or 1) of a
@@ -261,7 +260,10 @@ void HalfBandOversampler::UpStage::process (const HalfBandKernel& passes, const 
 {
     const int span = filter->span;
     if (start + span - 1 + numInput + maxHalfBandOutputsPerPass > (int) history.size())
-        start = moveHistoryBack (history, start, span - 1);
+    {
+        moveHistoryBack (history, start, span - 1);
+        start = 0;
+    }
 
     float* window = history.data() + start;
 
@@ -300,7 +302,8 @@ void HalfBandOversampler::DownStage::process (const HalfBandKernel& passes, cons
     if (start + span - 1 + numOutput + maxHalfBandOutputsPerPass > (int) evenHistory.size())
     {
         moveHistoryBack (evenHistory, start, span - 1);
-        start = moveHistoryBack (oddHistory, start, oddDelay);
+        moveHistoryBack (oddHistory, start, oddDelay);
+        start = 0;
     }
 
     float* evenWindow = evenHistory.data() + start;
