@@ -8,6 +8,7 @@ CTest runs WindowsInstaller.test_installs_silently_where_hosts_look as the fixtu
 Reference.test_writes_the_linux_modules_results is the fixture "windows_reference".
 """
 
+import errno
 import os
 import re
 import subprocess
@@ -100,6 +101,8 @@ class WindowsInstaller(unittest.TestCase):
         try:
             attributes = int(os.getxattr(BUNDLE / "desktop.ini", "user.DOSATTRIB").rstrip(b"\0"), 16)
         except OSError as error:
+            if error.errno not in (errno.ENOTSUP, errno.EOPNOTSUPP):
+                self.fail("desktop.ini carries no attributes: the installer did not make it a system file (%s)" % error)
             print("desktop.ini's attributes not checked: this file system keeps none for Wine (%s)" % error)
         else:
             self.assertTrue(attributes & 0x4, "the installer made desktop.ini a system file")
