@@ -526,9 +526,6 @@ TEST (ModuleHosting, ParameterTextsReadBackToTheirValues)
     }
 }
 
-/** States through a host's stream that moves a few bytes a call; empty, cut short or random
-    states refused with the settings left as they were; the same state twice; the component's
-    and the controller's states each alone. */
 /** The texts of values a host may hold that are no settings (not a number, infinite, past the ends
     of 0..1) read back as numbers in 0..1: a host that turns them back gets a value it can set. */
 TEST (ModuleHosting, TextsOfValuesThatAreNoSettingsReadBackAsNumbers)
@@ -612,6 +609,9 @@ TEST (ModuleHosting, NothingAllocatesInsideProcess)
 #endif
 }
 
+/** States through a host's stream that moves a few bytes a call; empty, cut short or random
+    states refused with the settings left as they were; the same state twice; the component's
+    and the controller's states each alone. */
 TEST (ModuleHosting, StatesThroughAwkwardStreamsAndDamagedStates)
 {
     Host host;
