@@ -151,7 +151,7 @@ void JuceOversamplerRoundTrip (benchmark::State& state)
                });
 }
 
-void OwnOversamplerRoundTrip (benchmark::State& state, vorn::HalfBandOversampler::Kernel kernel)
+void OwnOversamplerRoundTrip (benchmark::State& state, vorn::InstructionSet kernel)
 {
     vorn::HalfBandOversampler oversampler;
     oversampler.useKernel (kernel);
@@ -201,7 +201,7 @@ void LegacyNetworkProcessBlock (benchmark::State& state) { processBlocks (state,
 void PhaseNetworkIdle (benchmark::State& state) { processBlocks (state, false, true); }
 void LegacyNetworkIdle (benchmark::State& state) { processBlocks (state, true, true); }
 
-void PhaseNetworkProcessBlockWith (benchmark::State& state, vorn::HalfBandOversampler::Kernel kernel)
+void PhaseNetworkProcessBlockWith (benchmark::State& state, vorn::InstructionSet kernel)
 {
     const auto widest = vorn::HalfBandOversampler::getDefaultKernel();
     vorn::HalfBandOversampler::setDefaultKernel (kernel);
@@ -210,9 +210,9 @@ void PhaseNetworkProcessBlockWith (benchmark::State& state, vorn::HalfBandOversa
 }
 
 /** The narrower kernels this processor runs, beside the widest, which instances take. */
-std::vector<vorn::HalfBandOversampler::Kernel> narrowerKernels()
+std::vector<vorn::InstructionSet> narrowerKernels()
 {
-    auto kernels = vorn::HalfBandOversampler::availableKernels();
+    auto kernels = vorn::availableInstructionSets();
     kernels.erase (std::remove (kernels.begin(), kernels.end(), vorn::HalfBandOversampler::getDefaultKernel()), kernels.end());
     return kernels;
 }
@@ -471,7 +471,7 @@ private:
         row ("ModuleProcessBlock", "PhaseNetworkProcessBlock", "245F through the VST3 module / in-process");
         for (auto kernel : narrowerKernels())
         {
-            const std::string kernelName = vorn::HalfBandOversampler::getKernelName (kernel);
+            const std::string kernelName = vorn::instructionSetName (kernel);
             row ("PhaseNetworkProcessBlock/" + kernelName, "PhaseNetworkProcessBlock", "245F " + kernelName + " / widest");
         }
     }
@@ -508,9 +508,9 @@ int main (int argc, char** argv)
 
     add ("JuceOversamplerRoundTrip", JuceOversamplerRoundTrip, everyHostSetting);
 
-    for (auto kernel : vorn::HalfBandOversampler::availableKernels())
+    for (auto kernel : vorn::availableInstructionSets())
     {
-        const std::string name = std::string ("OwnOversamplerRoundTrip/") + vorn::HalfBandOversampler::getKernelName (kernel);
+        const std::string name = std::string ("OwnOversamplerRoundTrip/") + vorn::instructionSetName (kernel);
         add (name, [kernel] (benchmark::State& state) { OwnOversamplerRoundTrip (state, kernel); }, shortBlocksAndUsual);
     }
 
@@ -518,7 +518,7 @@ int main (int argc, char** argv)
     add ("PhaseNetworkProcessBlock", PhaseNetworkProcessBlock, everyHostSetting);
 
     for (auto kernel : narrowerKernels())
-        add (std::string ("PhaseNetworkProcessBlock/") + vorn::HalfBandOversampler::getKernelName (kernel),
+        add (std::string ("PhaseNetworkProcessBlock/") + vorn::instructionSetName (kernel),
              [kernel] (benchmark::State& state) { PhaseNetworkProcessBlockWith (state, kernel); }, lowLatencyAndUsual);
 
     add ("LegacyNetworkProcessBlock", LegacyNetworkProcessBlock, everyHostSetting);

@@ -13,7 +13,6 @@ namespace vorn
 {
 namespace
 {
-    using Kernel = HalfBandOversampler::Kernel;
     constexpr int n = PhaseNetwork::oversamplingFactor;
     constexpr int maxHostSamples = 64;
 
@@ -234,17 +233,17 @@ namespace
     std::vector<std::pair<std::string, const NetworkKernel*>> kernelsOfThisProcessor()
     {
         std::vector<std::pair<std::string, const NetworkKernel*>> kernels;
-        const auto available = HalfBandOversampler::availableKernels();
+        const auto available = availableInstructionSets();
 
-        for (auto kernel : { Kernel::vector128, Kernel::avx2, Kernel::avx512 })
+        for (auto kernel : { InstructionSet::vector128, InstructionSet::avx2, InstructionSet::avx512 })
         {
             if (std::find (available.begin(), available.end(), kernel) == available.end())
             {
-                std::printf ("    kernel %s: not offered by this processor, not tested here\n", HalfBandOversampler::getKernelName (kernel));
+                std::printf ("    kernel %s: not offered by this processor, not tested here\n", instructionSetName (kernel));
                 continue;
             }
             const auto& networkKernel = networkKernelFor (kernel);
-            EXPECT_STREQ (networkKernel.name, HalfBandOversampler::getKernelName (kernel));
+            EXPECT_STREQ (networkKernel.name, instructionSetName (kernel));
             kernels.emplace_back (networkKernel.name, &networkKernel);
         }
         return kernels;
@@ -392,7 +391,7 @@ TEST (NetworkKernel, TheWholeCircuitGivesTheSameSamplesWithEveryKernel)
     const auto input = test::noise (20000, 0.9f, 7);
     const int blockSizes[] = { 1, maxBlock, 37, 2, 129, 5 };
 
-    const auto render = [&] (Kernel kernel)
+    const auto render = [&] (InstructionSet kernel)
     {
         const auto widest = HalfBandOversampler::getDefaultKernel();
         EXPECT_TRUE (HalfBandOversampler::setDefaultKernel (kernel));
@@ -425,16 +424,16 @@ TEST (NetworkKernel, TheWholeCircuitGivesTheSameSamplesWithEveryKernel)
         return output;
     };
 
-    const auto reference = render (Kernel::vector128);
+    const auto reference = render (InstructionSet::vector128);
     const auto loudest =
         std::max_element (reference.left.begin(), reference.left.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
     EXPECT_GT (std::abs (*loudest), 0.8f);
 
-    for (auto kernel : HalfBandOversampler::availableKernels())
+    for (auto kernel : availableInstructionSets())
     {
-        if (kernel == Kernel::vector128)
+        if (kernel == InstructionSet::vector128)
             continue;
-        SCOPED_TRACE (HalfBandOversampler::getKernelName (kernel));
+        SCOPED_TRACE (instructionSetName (kernel));
         const auto output = render (kernel);
         EXPECT_EQ (bitMismatches (output.left, reference.left), 0u);
         EXPECT_EQ (bitMismatches (output.right, reference.right), 0u);

@@ -118,15 +118,15 @@ void expectBitIdenticalToJuce (ChoosePasses&& choosePasses)
 
 TEST (HalfBandOversampler, EveryKernelOfThisProcessorIsBitIdenticalToJuceOversampling)
 {
-    const auto kernels = HalfBandOversampler::availableKernels();
+    const auto kernels = availableInstructionSets();
     ASSERT_FALSE (kernels.empty());
-    EXPECT_EQ (kernels.front(), HalfBandOversampler::Kernel::vector128);
+    EXPECT_EQ (kernels.front(), InstructionSet::vector128);
 
     // The 128-bit kernel is named for the unit it runs on.
 #if defined(__x86_64__) || defined(_M_X64)
-    EXPECT_STREQ (HalfBandOversampler::getKernelName (kernels.front()), "SSE2");
+    EXPECT_STREQ (instructionSetName (kernels.front()), "SSE2");
 #elif defined(__aarch64__)
-    EXPECT_STREQ (HalfBandOversampler::getKernelName (kernels.front()), "NEON");
+    EXPECT_STREQ (instructionSetName (kernels.front()), "NEON");
 #endif
 
     // A new oversampler takes the widest kernel the processor runs.
@@ -134,13 +134,13 @@ TEST (HalfBandOversampler, EveryKernelOfThisProcessorIsBitIdenticalToJuceOversam
 
     for (auto kernel : kernels)
     {
-        SCOPED_TRACE (HalfBandOversampler::getKernelName (kernel));
-        std::printf ("    kernel %s\n", HalfBandOversampler::getKernelName (kernel));
+        SCOPED_TRACE (instructionSetName (kernel));
+        std::printf ("    kernel %s\n", instructionSetName (kernel));
         expectBitIdenticalToJuce ([kernel] (HalfBandOversampler& o) { ASSERT_TRUE (o.useKernel (kernel)); });
     }
 
     // The kernels this processor lacks are refused, and a refusal changes nothing.
-    for (auto kernel : { HalfBandOversampler::Kernel::avx2, HalfBandOversampler::Kernel::avx512 })
+    for (auto kernel : { InstructionSet::avx2, InstructionSet::avx512 })
     {
         if (std::find (kernels.begin(), kernels.end(), kernel) != kernels.end())
             continue;
@@ -150,7 +150,7 @@ TEST (HalfBandOversampler, EveryKernelOfThisProcessorIsBitIdenticalToJuceOversam
         EXPECT_FALSE (oversampler.useKernel (kernel));
         EXPECT_FALSE (HalfBandOversampler::setDefaultKernel (kernel));
         EXPECT_EQ (oversampler.getKernel(), before);
-        std::printf ("    kernel %s: not offered by this processor\n", HalfBandOversampler::getKernelName (kernel));
+        std::printf ("    kernel %s: not offered by this processor\n", instructionSetName (kernel));
     }
 }
 

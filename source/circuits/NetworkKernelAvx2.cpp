@@ -4,7 +4,7 @@
 #include "circuits/NetworkKernel.h"
 
 #if defined(__AVX2__)
-#include "circuits/NetworkKernelAvx.h"
+#include "dsp/VectorAvx2.h"
 #endif
 
 namespace vorn

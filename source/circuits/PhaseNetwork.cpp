@@ -46,10 +46,9 @@ void PhaseNetworkState::setRcCoefficients (double low, double high) noexcept
 }
 
 //==================================================================================================
-const NetworkKernel& networkKernelFor (HalfBandOversampler::Kernel kernel) noexcept
+const NetworkKernel& networkKernelFor (InstructionSet set) noexcept
 {
-    using Kernel = HalfBandOversampler::Kernel;
-    const NetworkKernel* wider = kernel == Kernel::avx512 ? avx512NetworkKernel() : kernel == Kernel::avx2 ? avx2NetworkKernel() : nullptr;
+    const NetworkKernel* wider = set == InstructionSet::avx512 ? avx512NetworkKernel() : set == InstructionSet::avx2 ? avx2NetworkKernel() : nullptr;
     return wider != nullptr ? *wider : *vector128NetworkKernel();
 }
 

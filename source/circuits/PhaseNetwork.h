@@ -18,7 +18,7 @@ namespace vorn
 /** The network's kernel for the instruction set of an oversampler kernel: the network computes
     with the width its oversampler was given, so the processor's choice, or a test's, holds for
     both. */
-const NetworkKernel& networkKernelFor (HalfBandOversampler::Kernel) noexcept;
+const NetworkKernel& networkKernelFor (InstructionSet) noexcept;
 
 /** The 245F phase network: the circuit every new instance runs.
 

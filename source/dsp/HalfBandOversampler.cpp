@@ -12,52 +12,21 @@ namespace vorn
 {
 namespace
 {
-    using Kernel = HalfBandOversampler::Kernel;
-
-    /** Whether this processor, and the system for its registers, offers an instruction set. */
-    bool processorRuns (Kernel kernel) noexcept
-    {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-        __builtin_cpu_init();
-
-        switch (kernel)
-        {
-            case Kernel::vector128:
-                return true;
-            case Kernel::avx2:
-                return avx2HalfBandKernel() != nullptr && __builtin_cpu_supports ("avx2");
-            case Kernel::avx512:
-                return avx512HalfBandKernel() != nullptr && __builtin_cpu_supports ("avx512f");
-        }
-        return false;
-#else
-        return kernel == Kernel::vector128;
-#endif
-    }
-
-    const HalfBandKernel* passesOf (Kernel kernel) noexcept
+    const HalfBandKernel* passesOf (InstructionSet kernel) noexcept
     {
         switch (kernel)
         {
-            case Kernel::avx512:
+            case InstructionSet::avx512:
                 return avx512HalfBandKernel();
-            case Kernel::avx2:
+            case InstructionSet::avx2:
                 return avx2HalfBandKernel();
-            case Kernel::vector128:
+            case InstructionSet::vector128:
                 break;
         }
         return vector128HalfBandKernel();
     }
 
-    Kernel widestKernel() noexcept
-    {
-        for (auto kernel : { Kernel::avx512, Kernel::avx2 })
-            if (processorRuns (kernel))
-                return kernel;
-        return Kernel::vector128;
-    }
-
-    std::atomic<Kernel> defaultKernel { widestKernel() };
+    std::atomic<InstructionSet> defaultKernel { widestInstructionSet() };
 
     /** Moves the `keep` samples of a history that the next block needs, from `start` on, back to
         its front, where the next window starts. */
@@ -127,24 +96,9 @@ HalfBandOversampler::HalfBandOversampler()
     takePasses (kernel);
 }
 
-std::vector<HalfBandOversampler::Kernel> HalfBandOversampler::availableKernels()
-{
-    std::vector<Kernel> kernels;
-    for (auto k : { Kernel::vector128, Kernel::avx2, Kernel::avx512 })
-        if (processorRuns (k))
-            kernels.push_back (k);
-    return kernels;
-}
+InstructionSet HalfBandOversampler::getDefaultKernel() noexcept { return defaultKernel.load(); }
 
-const char* HalfBandOversampler::getKernelName (Kernel k) noexcept
-{
-    const auto* passes = passesOf (k);
-    return passes != nullptr ? passes->name : "";
-}
-
-HalfBandOversampler::Kernel HalfBandOversampler::getDefaultKernel() noexcept { return defaultKernel.load(); }
-
-bool HalfBandOversampler::setDefaultKernel (Kernel k) noexcept
+bool HalfBandOversampler::setDefaultKernel (InstructionSet k) noexcept
 {
     if (! processorRuns (k))
         return false;
@@ -153,7 +107,7 @@ bool HalfBandOversampler::setDefaultKernel (Kernel k) noexcept
     return true;
 }
 
-bool HalfBandOversampler::useKernel (Kernel k) noexcept
+bool HalfBandOversampler::useKernel (InstructionSet k) noexcept
 {
     if (! processorRuns (k))
         return false;
@@ -162,13 +116,13 @@ bool HalfBandOversampler::useKernel (Kernel k) noexcept
     return true;
 }
 
-void HalfBandOversampler::takePasses (Kernel k) noexcept
+void HalfBandOversampler::takePasses (InstructionSet k) noexcept
 {
     kernel = k;
     kernelPasses = passesOf (k);
     // A block shorter than two of AVX-512's vectors at the host rate leaves each of its passes
     // mostly in the lanes that end it: AVX2's vectors, half as wide, cover it with less waste.
-    shortBlockPasses = k == Kernel::avx512 && processorRuns (Kernel::avx2) ? passesOf (Kernel::avx2) : kernelPasses;
+    shortBlockPasses = k == InstructionSet::avx512 && processorRuns (InstructionSet::avx2) ? passesOf (InstructionSet::avx2) : kernelPasses;
 }
 
 const HalfBandKernel& HalfBandOversampler::passesFor (int numSamples) const noexcept

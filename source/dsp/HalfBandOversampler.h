@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/HalfBandKernel.h"
+#include "dsp/InstructionSets.h"
 
 #include <array>
 #include <cstddef>
@@ -32,31 +33,18 @@ public:
     static constexpr int numChannels = 2;
     static constexpr int factor = 4;
 
-    /** The instruction sets the filters can be computed with, narrowest first. */
-    enum class Kernel
-    {
-        vector128, // SSE2 on x86-64, NEON on arm64
-        avx2,
-        avx512
-    };
-
-    /** The kernels this processor can run, narrowest first; the 128-bit one always. */
-    static std::vector<Kernel> availableKernels();
-
-    static const char* getKernelName (Kernel) noexcept;
-
     /** The kernel new oversamplers take: the widest this processor runs, unless a test or the
         benchmark asked for another with setDefaultKernel(). */
-    static Kernel getDefaultKernel() noexcept;
+    static InstructionSet getDefaultKernel() noexcept;
 
     /** Makes new oversamplers take a kernel, where this processor runs it (a hook for tests and
         the benchmark, which compare the kernels); gives whether it does. */
-    static bool setDefaultKernel (Kernel) noexcept;
+    static bool setDefaultKernel (InstructionSet) noexcept;
 
     /** Computes with the given kernel from now on, where this processor runs it; gives whether
         it does. */
-    bool useKernel (Kernel) noexcept;
-    Kernel getKernel() const noexcept { return kernel; }
+    bool useKernel (InstructionSet) noexcept;
+    InstructionSet getKernel() const noexcept { return kernel; }
 
     /** Computes with passes made elsewhere: for tests that run the passes at a width no kernel
         of this processor has. */
@@ -152,9 +140,9 @@ private:
         kernel is AVX-512's: the same bits, fewer lanes wasted at the ends of the passes. */
     static constexpr int shortBlock = 32;
     const HalfBandKernel& passesFor (int numSamples) const noexcept;
-    void takePasses (Kernel) noexcept;
+    void takePasses (InstructionSet) noexcept;
 
-    Kernel kernel = getDefaultKernel();
+    InstructionSet kernel = getDefaultKernel();
     const HalfBandKernel* kernelPasses = nullptr;
     const HalfBandKernel* shortBlockPasses = nullptr;
     std::array<Channel, numChannels> channels;

@@ -3,9 +3,9 @@
 // Every sample's bits ORed together, with the widest vector unit the processor offers: how every
 // block of every instance is looked at for silence and for numbers that are not numbers.
 //
-// The loop is written once; each instruction set's unit instantiates it with a vector type of its
-// own, defined inside that unit, so that the copy compiled for a wider instruction set is never
-// the one the linker keeps for another unit.
+// The loop is written once; each instruction set's unit instantiates it with the vector type of
+// its instruction set's header, defined inside that unit, so that the copy compiled for a wider
+// instruction set is never the one the linker keeps for another unit.
 
 #include <cstdint>
 #include <cstring>

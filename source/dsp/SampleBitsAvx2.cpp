@@ -3,18 +3,16 @@
 
 #include "dsp/SampleBits.h"
 
+#if defined(__AVX2__)
+#include "dsp/VectorAvx2.h"
+#endif
+
 namespace vorn
 {
 #if defined(__AVX2__)
 namespace
 {
-    // Thirty-two samples a step, in four AVX2 registers.
-    struct Lanes
-    {
-        using Vector = std::uint32_t __attribute__ ((vector_size (32)));
-    };
-
-    std::uint32_t loop (const float* samples, int numSamples) noexcept { return orOfSampleBitsWith<Lanes> (samples, numSamples); }
+    std::uint32_t loop (const float* samples, int numSamples) noexcept { return orOfSampleBitsWith<Bits8> (samples, numSamples); }
 } // namespace
 
 SampleBitsLoop avx2SampleBits() noexcept { return &loop; }

@@ -3,18 +3,16 @@
 
 #include "dsp/SampleBits.h"
 
+#if defined(__AVX512F__)
+#include "dsp/VectorAvx512.h"
+#endif
+
 namespace vorn
 {
 #if defined(__AVX512F__)
 namespace
 {
-    // Sixty-four samples a step, in four AVX-512 registers.
-    struct Lanes
-    {
-        using Vector = std::uint32_t __attribute__ ((vector_size (64)));
-    };
-
-    std::uint32_t loop (const float* samples, int numSamples) noexcept { return orOfSampleBitsWith<Lanes> (samples, numSamples); }
+    std::uint32_t loop (const float* samples, int numSamples) noexcept { return orOfSampleBitsWith<Bits16> (samples, numSamples); }
 } // namespace
 
 SampleBitsLoop avx512SampleBits() noexcept { return &loop; }
