@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "circuits/SoftLimit.h"
+#include "circuits/Circuit245F.h"
 
 namespace vorn
 {
@@ -15,23 +15,23 @@ TEST (SoftLimit, PassesBelowTheKneeAndStopsAtTheLevel)
         // Below the knee the value passes bit for bit.
         for (double x : { 0.0, 1.0e-30, 0.25, 0.5 * level, level - c, std::nextafter (level - c, 0.0) })
         {
-            EXPECT_EQ (softLimit (x, level), x);
-            EXPECT_EQ (softLimit (-x, level), -x);
+            EXPECT_EQ (circuit245f::softLimit (x, level), x);
+            EXPECT_EQ (circuit245f::softLimit (-x, level), -x);
         }
 
         // At and beyond the top of the knee the result is exactly the level.
         for (double x : { level + c, level + 2.0 * c, 10.0 * level, 1.0e300, (double) INFINITY })
         {
-            EXPECT_EQ (softLimit (x, level), level);
-            EXPECT_EQ (softLimit (-x, level), -level);
+            EXPECT_EQ (circuit245f::softLimit (x, level), level);
+            EXPECT_EQ (circuit245f::softLimit (-x, level), -level);
         }
 
         // Odd symmetry, and never above the level, everywhere across the knee.
         for (double x = level - 2.0 * c; x <= level + 2.0 * c; x += c / 64.0)
         {
-            EXPECT_EQ (softLimit (-x, level), -softLimit (x, level));
-            EXPECT_LE (softLimit (x, level), level);
-            EXPECT_LE (softLimit (x, level), x);
+            EXPECT_EQ (circuit245f::softLimit (-x, level), -circuit245f::softLimit (x, level));
+            EXPECT_LE (circuit245f::softLimit (x, level), level);
+            EXPECT_LE (circuit245f::softLimit (x, level), x);
         }
     }
 }
@@ -42,15 +42,15 @@ TEST (SoftLimit, ValueAndSlopeAreContinuousAtBothEdgesOfTheKnee)
     const double c = level * 0.015;
     const double h = 1.0e-7;
 
-    auto slope = [level] (double x, double dx) { return (softLimit (x + dx, level) - softLimit (x, level)) / dx; };
+    auto slope = [level] (double x, double dx) { return (circuit245f::softLimit (x + dx, level) - circuit245f::softLimit (x, level)) / dx; };
 
     // Lower edge: value level - c, slope 1 on both sides.
-    EXPECT_NEAR (softLimit (level - c + h, level), level - c + h, 1.0e-12);
+    EXPECT_NEAR (circuit245f::softLimit (level - c + h, level), level - c + h, 1.0e-12);
     EXPECT_NEAR (slope (level - c, h), 1.0, 1.0e-5);
     EXPECT_NEAR (slope (level - c - h, h), 1.0, 1.0e-9);
 
     // Upper edge: value level, slope 0 on both sides.
-    EXPECT_NEAR (softLimit (level + c - h, level), level, 1.0e-12);
+    EXPECT_NEAR (circuit245f::softLimit (level + c - h, level), level, 1.0e-12);
     EXPECT_NEAR (slope (level + c - h, h), 0.0, 1.0e-5);
     EXPECT_EQ (slope (level + c, h), 0.0);
 
@@ -76,8 +76,8 @@ TEST (SoftLimit, KneeEdgesMatchTheCircuitLevels)
         EXPECT_DOUBLE_EQ (row.level - c, row.lower);
         EXPECT_DOUBLE_EQ (row.level + c, row.upper);
         EXPECT_DOUBLE_EQ (c * 4.0, row.divisor);
-        EXPECT_EQ (softLimit (row.lower, row.level), row.lower);
-        EXPECT_EQ (softLimit (row.upper, row.level), row.level);
+        EXPECT_EQ (circuit245f::softLimit (row.lower, row.level), row.lower);
+        EXPECT_EQ (circuit245f::softLimit (row.upper, row.level), row.level);
     }
 }
 

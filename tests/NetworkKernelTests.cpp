@@ -1,11 +1,11 @@
 // The 245F network at the oversampled rate, computed with each instruction set (its stages around
-// the recursion several samples at a time), against the same arithmetic written one sample at a
-// time with the scalar limiter: the same bits for every kernel, on any input a run can hold.
+// the recursion several samples at a time), against the circuit's equations one sample at a time:
+// the same bits for every kernel, on any input a run can hold.
 
 #include "TestSupport.h"
 
+#include "circuits/Circuit245F.h"
 #include "circuits/PhaseNetwork.h"
-#include "circuits/SoftLimit.h"
 
 #include <cstring>
 
@@ -41,76 +41,20 @@ namespace
         }
     };
 
-    /** The network one sample at a time with the scalar limiter: its arithmetic as it was written
-        before it was vectorised (the sub-sample delay, which only moves samples, aside). */
+    /** The network one sample at a time: the circuit's equations of one oversampled sample. */
     void scalarNetwork (RunFixture& r)
     {
-        const auto size = (size_t) (n * r.numHostSamples);
-        std::vector<double> runMid (size), runMidCorrection (size), runDrive (size), runSide (size);
-
         for (int j = 0; j < r.numHostSamples; ++j)
         {
-            const double gain = r.gain[(size_t) j];
-            const double separation = r.separation[(size_t) j];
-            const double h = r.headroom[(size_t) j];
+            const auto h = (size_t) j;
+            const circuit245f::SampleControls controls { r.gain[h], r.separation[h], r.headroom[h], r.mono[h], r.low[h], r.high[h] };
 
             for (int k = n * j; k < n * (j + 1); ++k)
             {
                 const auto i = (size_t) k;
-                const double x = r.mid[i];
-                const double linear = x * gain;
-                const double midCorrection = (softLimit (softLimit (x, headroom::inputStageLevel) * gain, headroom::gainStageLevel) - linear) * h;
-
-                runMid[i] = linear + midCorrection;
-                runMidCorrection[i] = midCorrection;
-                runDrive[i] = (r.side[i] + midCorrection * separation) * r.mono[(size_t) j];
-            }
-        }
-
-        auto& st = r.state;
-        const auto onePoleHighPass = [] (double input, double g, double& z)
-        {
-            const double difference = input - z;
-            const double v = difference * g;
-            z += 2.0 * v;
-            return difference - v;
-        };
-
-        for (int j = 0; j < r.numHostSamples; ++j)
-        {
-            for (int k = n * j; k < n * (j + 1); ++k)
-            {
-                const auto i = (size_t) k;
-                const double drive = runDrive[i];
-                const double bandPassed = st.bandB0 * drive + st.bandS1;
-                st.bandS1 = st.bandS2 - st.bandA1 * bandPassed;
-                st.bandS2 = -st.bandB0 * drive - st.bandA2 * bandPassed;
-                const double fixedStage = bandPassed * 1.8182979810886786 - drive * 0.6644518272425249;
-
-                const double lowHighPass = onePoleHighPass (fixedStage, r.low[(size_t) j], st.lowStageState);
-                const double lowAllPass = 2.0 * lowHighPass - fixedStage;
-
-                const double highHighPass = onePoleHighPass (lowAllPass, r.high[(size_t) j], st.highStageState);
-                runSide[i] = (highHighPass * 6.016666666666667 - lowAllPass * 3.01) / 2.006666666666667;
-            }
-        }
-
-        for (int j = 0; j < r.numHostSamples; ++j)
-        {
-            const double h = r.headroom[(size_t) j];
-
-            for (int k = n * j; k < n * (j + 1); ++k)
-            {
-                const auto i = (size_t) k;
-                const double s = runSide[i];
-                const double m = runMid[i];
-                const double rightRaw = m - s;
-                const double rightCorrection = (softLimit (rightRaw, headroom::outputLevel) - rightRaw) * h;
-                const double leftRaw = s + m - rightCorrection;
-                const double leftCorrection = (softLimit (leftRaw, headroom::outputLevel) - leftRaw) * h * 0.5;
-
-                r.side[i] = (float) (s - rightCorrection + leftCorrection);
-                r.mid[i] = (float) (leftCorrection + runMidCorrection[i]);
+                const auto out = circuit245f::oversampledSample (r.state, r.mid[i], r.side[i], controls);
+                r.side[i] = out.side;
+                r.mid[i] = out.midCorrection;
             }
         }
     }
@@ -341,25 +285,24 @@ TEST (NetworkKernel, TheHostRatePassesOfEveryKernelGiveTheScalarBits)
                 sideOutput[i] = sample (kind);
             }
 
-            // The arithmetic as written, one sample at a time.
+            // The circuit's equations, one sample at a time.
             auto expectedLeft = left;
             std::vector<float> expectedDrive (left.size()), expectedMid (left.size()), expectedRight (left.size());
             for (int j = offset; j < offset + count; ++j)
             {
                 const auto i = (size_t) j;
-                const auto x = (float) (((double) left[i] + (double) right[i]) * 0.5);
-                const auto gainedMid = (float) (x * gain);
-                expectedDrive[i] = (float) (gainedMid * separation);
-                expectedMid[i] = x;
-                expectedLeft[i] = gainedMid;
+                const auto in = circuit245f::hostInput (left[i], right[i], gain, separation);
+                expectedDrive[i] = in.sideDrive;
+                expectedMid[i] = in.mid;
+                expectedLeft[i] = in.gainedMid;
             }
             auto mixedLeft = expectedLeft;
             for (int j = offset; j < offset + count; ++j)
             {
                 const auto i = (size_t) j;
-                const float base = mixedLeft[i] + correction[i];
-                mixedLeft[i] = base + sideOutput[i];
-                expectedRight[i] = base - sideOutput[i];
+                const auto out = circuit245f::hostOutput (mixedLeft[i], correction[i], sideOutput[i]);
+                mixedLeft[i] = out.left;
+                expectedRight[i] = out.right;
             }
 
             for (const auto& [name, kernel] : kernels)

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "circuits/SoftLimit.h"
+#include "circuits/Circuit245F.h"
 #include "dsp/HalfBandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -194,6 +194,38 @@ TEST (PhaseNetwork, SideMatchesTheAnalogModel)
         // network is nearly all-pass (gain 0.66 x 1.5).
         const auto at1k = dft (side, 1000.0, rate);
         EXPECT_NEAR (std::abs (at1k) / separationFactor, 0.665 * 1.5, 0.02);
+    }
+}
+
+TEST (PhaseNetwork, TheCircuitsEquationsAreTheAnalogModel)
+{
+    // The equations of one oversampled sample, which every kernel is held to bit for bit, without
+    // the oversampler: with headroom off, the side of an impulse of side drive is the
+    // bilinear-transformed analog network to single precision, and the mid takes no correction.
+    const double oversampledRate = 4.0 * 48000.0;
+    const size_t length = 65536;
+
+    for (auto [low, high] : { std::pair { 3.0, 7.5 }, std::pair { 0.0, 10.0 }, std::pair { 10.0, 0.0 } })
+    {
+        SCOPED_TRACE (juce::String (low) + " / " + juce::String (high));
+        PhaseNetworkState state;
+        state.reset (oversampledRate);
+        state.setRcCoefficients (low, high);
+        const circuit245f::SampleControls controls { 1.0, 0.8, 0.0, 1.0, state.lowCoefficient, state.highCoefficient };
+
+        std::vector<double> side (length);
+        for (size_t n = 0; n < length; ++n)
+        {
+            const auto out = circuit245f::oversampledSample (state, 0.0f, n == 0 ? 1.0f : 0.0f, controls);
+            side[n] = out.side;
+            ASSERT_EQ (out.midCorrection, 0.0f) << n;
+        }
+
+        for (double hz = 20.0; hz <= 20000.0; hz *= 1.07)
+        {
+            const auto model = analogSideModel (hz, oversampledRate, low, high);
+            EXPECT_LT (std::abs (dft (side, hz, oversampledRate) - model), 1.0e-6 * std::abs (model)) << hz << " Hz";
+        }
     }
 }
 

@@ -7,14 +7,6 @@
 namespace vorn
 {
 
-void LegacySection::setFrequency (double sampleRate, double hz) noexcept
-{
-    tanWarp = std::tan (hz * juce::MathConstants<double>::pi / sampleRate);
-    svfScale = 1.0 / ((tanWarp + 1.25) * tanWarp + 1.0);
-    allpassCoefficient = tanWarp / (tanWarp + 1.0);
-}
-
-//==================================================================================================
 void LegacyNetwork::prepare (const CircuitSetup& setup, const Controls& controls)
 {
     // Ramp lengths of the glides, in seconds at the host rate.
@@ -61,14 +53,7 @@ void LegacyNetwork::updateCoefficients (double rangeHz) noexcept
         return;
 
     coefficientsRangeHz = rangeHz;
-
-    // Keeps both sections clear of the Nyquist frequency at low host rates, where tan() would
-    // run away.
-    const double limit = sampleRate * 0.42;
-
-    // The upper section sits at 30/7 of the range frequency.
-    rangeSection.setFrequency (sampleRate, std::min (limit, rangeHz));
-    upperSection.setFrequency (sampleRate, std::min (limit, rangeHz * 4.285714285714286));
+    legacy::tuneSections (rangeSection, upperSection, sampleRate, rangeHz);
 }
 
 void LegacyNetwork::process (juce::AudioBuffer<float>& block, const Controls& targets, const SampleGains& mono, bool inputKnownSilent) noexcept
@@ -87,10 +72,6 @@ void LegacyNetwork::process (juce::AudioBuffer<float>& block, const Controls& ta
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const double l = left[i];
-        const double r = right[i];
-        const double mid = (l + r) * 0.5;
-
         const double rangeHz = rangeSmoothed.getNextValue();
 
         if (refreshCounter == 0)
@@ -98,18 +79,9 @@ void LegacyNetwork::process (juce::AudioBuffer<float>& block, const Controls& ta
 
         refreshCounter = (refreshCounter + 1) % refreshInterval;
 
-        const double upper = upperSection.process (mid);
-        const double lower = rangeSection.process (mid);
-
-        const double width = widthSmoothed.getNextValue();
-
-        const double side = ((lower * 1.38 - upper * 1.18) * width + (l - r) * 0.5) * mono[i];
-
-        const auto outLeft = (float) (side + mid);
-        const auto outRight = (float) (mid - side);
-
-        left[i] = outputDelay.writeAndRead (0, outLeft);
-        right[i] = outputDelay.writeAndRead (1, outRight);
+        const auto out = legacy::sample (rangeSection, upperSection, left[i], right[i], widthSmoothed.getNextValue(), mono[i]);
+        left[i] = outputDelay.writeAndRead (0, out.left);
+        right[i] = outputDelay.writeAndRead (1, out.right);
         outputDelay.advance();
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "circuits/CircuitLegacy.h"
 #include "circuits/CircuitSetup.h"
-#include "circuits/LegacySection.h"
 #include "dsp/LatencyDelay.h"
 #include "dsp/SilenceGate.h"
 #include "dsp/Smoothing.h"

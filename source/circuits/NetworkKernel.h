@@ -8,18 +8,19 @@
 // multiplications, and what it computes off that chain (such as the side's division) costs next to
 // nothing. The limiters of the input and gain stages with the drive before it, and the output
 // limiters after it, are independent from sample to sample: they are computed several samples at
-// a time, in passes of their own. The soft limiter's three cases are all computed and the right
-// one picked per lane, with the arithmetic the scalar limiter does for that case: every width
-// gives the same bits, and the recursion is the same scalar code in every unit.
+// a time, in passes of their own. Every stage computes, lane by lane, the equations of one sample
+// in Circuit245F.h, and the recursion calls them: the soft limiter's three cases are all computed
+// and the right one picked per lane, with the arithmetic the scalar limiter does for that case.
+// Every width gives the same bits.
 //
 // As with the oversampler's kernels, each instruction set has a translation unit of its own,
 // compiled for it, which instantiates these templates with a vector type defined inside that
 // unit, so that everything here has internal linkage in each unit; nothing here calls a function
-// of the standard library or another header, so that no shared inline function compiled for a
-// wider instruction set can be the copy the linker keeps.
+// of the standard library, or of another header but the circuit's equations, which have internal
+// linkage too, so that no shared inline function compiled for a wider instruction set can be the
+// copy the linker keeps.
 
-#include "circuits/PhaseNetworkState.h"
-#include "circuits/SoftLimit.h"
+#include "circuits/Circuit245F.h"
 
 namespace vorn
 {
@@ -99,17 +100,7 @@ struct NetworkPasses
     static_assert (V::lanes <= perHostSample ? perHostSample % V::lanes == 0 : V::lanes % perHostSample == 0);
     static_assert (perHostSample % Tail::lanes == 0);
 
-    // The fixed second-order stage: band-pass against direct signal, an all-pass-like stage with
-    // a gain near 0.665 whose phase turns from +180 degrees at DC to -180 degrees.
-    static constexpr double bandPassWeight = 1.8182979810886786;
-    static constexpr double directWeight = 0.6644518272425249;
-
-    // The output stage of the side: gain 1.5 at DC, about 1.498 at high frequencies.
-    static constexpr double sideHighPassWeight = 6.016666666666667;
-    static constexpr double sideDirectWeight = 3.01;
-    static constexpr double sideDivisor = 2.006666666666667;
-
-    /** The soft limiter (softLimit in SoftLimit.h) on a vector: lanes below the knee pass
+    /** The soft limiter (circuit245f::softLimit) on a vector: lanes below the knee pass
         untouched, lanes beyond it stop at the level, lanes on it bend. The knee's division is
         only made when a lane is on it. */
     template <typename W>
@@ -151,9 +142,8 @@ struct NetworkPasses
         return W::spread (converted);
     }
 
-    /** Before the recursion, W::lanes samples from k: the input and gain stages' limiters, whose
-        corrections the headroom blends in (so that headroom off leaves the circuit exactly
-        linear), and the drive of the phase network. */
+    /** Before the recursion, W::lanes samples from k: the input and gain stages
+        (circuit245f::gainStage) and the drive of the phase network (circuit245f::drive). */
     template <typename W>
     static void before (const NetworkRun& r, int k) noexcept
     {
@@ -169,8 +159,9 @@ struct NetworkPasses
         ((W::loadFloats (r.side + k) + correction * control<W> (r.separation, k)) * control<W> (r.mono, k)).store (r.drive + k);
     }
 
-    /** After the recursion, W::lanes samples from k: the output limiters, and the side output
-        and mid correction that go down to the host rate. */
+    /** After the recursion, W::lanes samples from k: the side's output stage where the
+        recursion did not make it (circuit245f::side), and the output stages
+        (circuit245f::outputStages), whose side and mid correction go down to the host rate. */
     template <typename W>
     static void after (const NetworkRun& r, int k) noexcept
     {
@@ -178,8 +169,9 @@ struct NetworkPasses
 
         const W s = sideInTheRecursion
                         ? W::load (r.networkSide + k)
-                        : (W::load (r.networkSide + k) * W::broadcast (sideHighPassWeight) - W::load (r.lowAllPass + k) * W::broadcast (sideDirectWeight))
-                              / W::broadcast (sideDivisor);
+                        : (W::load (r.networkSide + k) * W::broadcast (sideStage::highPassWeight)
+                                 - W::load (r.lowAllPass + k) * W::broadcast (sideStage::directWeight))
+                              / W::broadcast (sideStage::divisor);
         const W m = W::load (r.gainedMid + k);
 
         const W rightRaw = m - s;
@@ -206,61 +198,32 @@ struct NetworkPasses
     /** The recursion, one sample after another, and the side it makes. */
     static void recurse (const NetworkRun& r, PhaseNetworkState& state, int numSamples) noexcept
     {
-        const double b0 = state.bandB0, a1 = state.bandA1, a2 = state.bandA2;
-        double s1 = state.bandS1, s2 = state.bandS2, lowState = state.lowStageState, highState = state.highStageState;
+        // The memories are carried through the run in registers, and left in the state at its end.
+        PhaseNetworkState network = state;
 
         for (int j = 0; j < numSamples / perHostSample; ++j)
         {
             const double low = r.lowCoefficient[j];
             const double high = r.highCoefficient[j];
-            // Each state moves by twice its step: d * (2c) is 2 (d * c) exactly, doubling being
-            // exact, except where d * c falls below the smallest normal number and flush-to-zero
-            // drops it. A state that small (below 1e-300) is far below what can reach an output
-            // sample (see negligibleState): the outputs are the same bits either way, one
-            // multiplication fewer on the chain.
-            const double twiceLow = 2.0 * low;
-            const double twiceHigh = 2.0 * high;
 
             for (int k = perHostSample * j; k < perHostSample * (j + 1); ++k)
             {
-                const double x = r.drive[k];
-
-                // The band-pass, in transposed direct form II; its numerator is b0 (1 - z^-2).
-                const double bandPassed = b0 * x + s1;
-                s1 = s2 - a1 * bandPassed;
-                s2 = -b0 * x - a2 * bandPassed;
-
-                const double fixedStage = bandPassed * bandPassWeight - x * directWeight;
-
-                // The RC stages: trapezoidal one-poles, each giving its high-pass output; the low
-                // one made an all-pass against its input.
-                const double lowDifference = fixedStage - lowState;
-                const double lowStep = lowDifference * low;
-                lowState += lowDifference * twiceLow;
-                const double lowAllPass = 2.0 * (lowDifference - lowStep) - fixedStage;
-
-                const double highDifference = lowAllPass - highState;
-                const double highStep = highDifference * high;
-                highState += highDifference * twiceHigh;
-                const double highHighPass = highDifference - highStep;
+                const auto outputs = circuit245f::recursionStep (network, r.drive[k], low, high);
 
                 if constexpr (sideInTheRecursion)
                 {
-                    r.networkSide[k] = (highHighPass * sideHighPassWeight - lowAllPass * sideDirectWeight) / sideDivisor;
+                    r.networkSide[k] = circuit245f::side (outputs);
                 }
                 else
                 {
                     // The side is made from these two in the pass after, several samples at a time.
-                    r.networkSide[k] = highHighPass;
-                    r.lowAllPass[k] = lowAllPass;
+                    r.networkSide[k] = outputs.highHighPass;
+                    r.lowAllPass[k] = outputs.lowAllPass;
                 }
             }
         }
 
-        state.bandS1 = s1;
-        state.bandS2 = s2;
-        state.lowStageState = lowState;
-        state.highStageState = highState;
+        state = network;
     }
 
     static void run (const NetworkRun& r, PhaseNetworkState& state) noexcept
@@ -273,17 +236,15 @@ struct NetworkPasses
 
     // The host-rate passes: independent from sample to sample, written as plain loops that the
     // compiler spreads over the vector unit this unit is compiled for, each sample's operations
-    // as written.
+    // as the circuit's equations write them.
     static void takeHostSamples (float* left, const float* right, float* sideDrive, float* mid, int count, double gain, double separation) noexcept
     {
         for (int j = 0; j < count; ++j)
         {
-            const auto x = (float) (((double) left[j] + (double) right[j]) * 0.5);
-            const auto gainedMid = (float) (x * gain);
-
-            sideDrive[j] = (float) (gainedMid * separation);
-            mid[j] = x;
-            left[j] = gainedMid;
+            const auto in = circuit245f::hostInput (left[j], right[j], gain, separation);
+            sideDrive[j] = in.sideDrive;
+            mid[j] = in.mid;
+            left[j] = in.gainedMid;
         }
     }
 
@@ -291,9 +252,9 @@ struct NetworkPasses
     {
         for (int j = 0; j < count; ++j)
         {
-            const float base = left[j] + midCorrection[j];
-            left[j] = base + sideOutput[j];
-            right[j] = base - sideOutput[j];
+            const auto out = circuit245f::hostOutput (left[j], midCorrection[j], sideOutput[j]);
+            left[j] = out.left;
+            right[j] = out.right;
         }
     }
 

@@ -18,34 +18,6 @@ namespace
     }
 } // namespace
 
-void PhaseNetworkState::reset (double newOversampledRate) noexcept
-{
-    oversampledRate = newOversampledRate;
-
-    // Analog prototype H(s) = s R1 C1 / (1 + s 0.00163351 + s^2 R2 R1 C1 C2), with R1 = 255 kOhm,
-    // C1 = 4.7 nF, R2 = 38.3 kOhm, C2 = 1 nF: centred near 743 Hz, peak gain about 0.73.
-    const double k = bilinearConstant (oversampledRate);
-    const double a = k * 0.00163351;
-    const double b = k * k * 38300.0 * 255000.0 * 4.7e-9 * 1e-9;
-    const double c = 1.0 / (a + 1.0 + b);
-
-    bandB0 = k * 255000.0 * 4.7e-9 * c;
-    bandA1 = (1.0 - b) * 2.0 * c;
-    bandA2 = (1.0 - a + b) * c;
-
-    bandS1 = 0.0;
-    bandS2 = 0.0;
-    lowStageState = 0.0;
-    highStageState = 0.0;
-}
-
-void PhaseNetworkState::setRcCoefficients (double low, double high) noexcept
-{
-    lowCoefficient = rcStageCoefficient (low, lowStageCapacitance, oversampledRate);
-    highCoefficient = rcStageCoefficient (high, highStageCapacitance, oversampledRate);
-}
-
-//==================================================================================================
 const NetworkKernel& networkKernelFor (InstructionSet set) noexcept
 {
     const NetworkKernel* wider = set == InstructionSet::avx512 ? avx512NetworkKernel() : set == InstructionSet::avx2 ? avx2NetworkKernel() : nullptr;

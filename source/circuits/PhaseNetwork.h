@@ -1,8 +1,8 @@
 #pragma once
 
+#include "circuits/Circuit245F.h"
 #include "circuits/CircuitSetup.h"
 #include "circuits/NetworkKernel.h"
-#include "circuits/PhaseNetworkState.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/LatencyDelay.h"
 #include "dsp/SilenceGate.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "circuits/PhaseNetworkState.h"
+#include "circuits/Circuit245F.h"
 #include "dsp/ExactComparison.h"
 #include "state/Circuit.h"
 
