@@ -201,34 +201,44 @@ namespace
         double lowAllPass;
     };
 
-    /** One sample of the recursion: the band-pass, the fixed stage and the two RC stages, whose
-        memories in `state` move on. `low` and `high` are the RC stages' coefficients.
+    /** One sample of the recursion: the band-pass (its coefficients b0, a1, a2), the fixed stage
+        and the two RC stages (their coefficients low and high), whose memories move on. The
+        network's kernels keep the memories in registers through a run, the scalar form in the
+        state (recursionStep below).
 
-        Each RC stage's state moves by twice its step: d * (2c) is 2 (d * c) exactly, doubling
+        Each RC stage's memory moves by twice its step: d * (2c) is 2 (d * c) exactly, doubling
         being exact, except where d * c falls below the smallest normal number and flush-to-zero
-        drops it. A state that small (below 1e-300) is far below what can reach an output sample
+        drops it. A memory that small (below 1e-300) is far below what can reach an output sample
         (see negligibleState): the outputs are the same bits either way, one multiplication fewer
         on the chain of dependent operations. */
-    inline RecursionOutputs recursionStep (PhaseNetworkState& state, double x, double low, double high) noexcept
+    inline RecursionOutputs recursionStep (double& s1, double& s2, double& lowState, double& highState, double b0, double a1, double a2, double x,
+                                           double low, double high) noexcept
     {
         // The band-pass, in transposed direct form II; its numerator is b0 (1 - z^-2).
-        const double bandPassed = state.bandB0 * x + state.bandS1;
-        state.bandS1 = state.bandS2 - state.bandA1 * bandPassed;
-        state.bandS2 = -state.bandB0 * x - state.bandA2 * bandPassed;
+        const double bandPassed = b0 * x + s1;
+        s1 = s2 - a1 * bandPassed;
+        s2 = -b0 * x - a2 * bandPassed;
 
         const double fixed = bandPassed * fixedStage::bandPassWeight - x * fixedStage::directWeight;
 
         // The RC stages: trapezoidal one-poles, each giving its high-pass output; the low one made
         // an all-pass against its input.
-        const double lowDifference = fixed - state.lowStageState;
+        const double lowDifference = fixed - lowState;
         const double lowStep = lowDifference * low;
-        state.lowStageState += lowDifference * (2.0 * low);
+        lowState += lowDifference * (2.0 * low);
         const double lowAllPass = 2.0 * (lowDifference - lowStep) - fixed;
 
-        const double highDifference = lowAllPass - state.highStageState;
+        const double highDifference = lowAllPass - highState;
         const double highStep = highDifference * high;
-        state.highStageState += highDifference * (2.0 * high);
+        highState += highDifference * (2.0 * high);
         return { highDifference - highStep, lowAllPass };
+    }
+
+    /** The recursion's sample on the network's state. */
+    inline RecursionOutputs recursionStep (PhaseNetworkState& state, double x, double low, double high) noexcept
+    {
+        return recursionStep (state.bandS1, state.bandS2, state.lowStageState, state.highStageState, state.bandB0, state.bandA1, state.bandA2, x, low,
+                              high);
     }
 
     /** The side's output stage. */

@@ -198,8 +198,8 @@ struct NetworkPasses
     /** The recursion, one sample after another, and the side it makes. */
     static void recurse (const NetworkRun& r, PhaseNetworkState& state, int numSamples) noexcept
     {
-        // The memories are carried through the run in registers, and left in the state at its end.
-        PhaseNetworkState network = state;
+        const double b0 = state.bandB0, a1 = state.bandA1, a2 = state.bandA2;
+        double s1 = state.bandS1, s2 = state.bandS2, lowState = state.lowStageState, highState = state.highStageState;
 
         for (int j = 0; j < numSamples / perHostSample; ++j)
         {
@@ -208,7 +208,7 @@ struct NetworkPasses
 
             for (int k = perHostSample * j; k < perHostSample * (j + 1); ++k)
             {
-                const auto outputs = circuit245f::recursionStep (network, r.drive[k], low, high);
+                const auto outputs = circuit245f::recursionStep (s1, s2, lowState, highState, b0, a1, a2, r.drive[k], low, high);
 
                 if constexpr (sideInTheRecursion)
                 {
@@ -223,7 +223,10 @@ struct NetworkPasses
             }
         }
 
-        state = network;
+        state.bandS1 = s1;
+        state.bandS2 = s2;
+        state.lowStageState = lowState;
+        state.highStageState = highState;
     }
 
     static void run (const NetworkRun& r, PhaseNetworkState& state) noexcept
