@@ -56,28 +56,40 @@ TEST (FactoryPresets, AnEntryThatCannotBeMadeIsNamed)
           "factory preset 'Subtle Width': headroom = 0.500000 is outside 0 (off) or 1 (on)" },
         { "no description", with ([] (FactoryPreset& p) { p.description = ""; }), "factory preset 'Subtle Width' has no description" },
         { "no name", with ([] (FactoryPreset& p) { p.name = ""; }), "a factory preset has no name" },
+        { "a parameter set twice", preset ("Twice", "Sets Low twice.", Circuit::phaseNetwork245F, { { Parameter::low, 1.0f }, { Parameter::low, 2.0f } }),
+          "factory preset 'Twice' sets low twice" },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (presetTableError (c.preset), c.message) << c.what;
 }
 
-TEST (FactoryPresets, AnEntryNamesEveryParameterOnceInTheTablesOrder)
+TEST (FactoryPresets, AnEntryGivesEveryParameterWhatItSetsAndTheRestTheirFactorySettings)
 {
-    // The table's own entries pass, at compile time already (FactoryPresets.h stops the build).
+    // The table's own entries set no parameter twice, at compile time already (FactoryPresets.h
+    // stops the build), and hold every parameter in the table's order.
     for (const auto& preset : factoryPresets)
-        EXPECT_TRUE (namesEveryParameterInOrder (preset)) << preset.name;
+    {
+        EXPECT_EQ (preset.parameterSetTwice, -1) << preset.name;
+        for (int i = 0; i < numParameters; ++i)
+            EXPECT_EQ (preset.values[i].parameter, parameterTable[i].parameter) << preset.name;
+    }
 
-    auto swapped = factoryPresets[0];
-    std::swap (swapped.values[2], swapped.values[3]);
-    auto repeated = factoryPresets[0];
-    repeated.values[7] = repeated.values[6];
-    auto dropped = factoryPresets[0];
-    dropped.values[7] = {}; // what an entry with one value too few leaves at its end
+    const auto inOrder = preset ("A", "a", Circuit::phaseNetwork245F, { { Parameter::low, 2.0f }, { Parameter::high, 9.0f } });
+    const auto swapped = preset ("A", "a", Circuit::phaseNetwork245F, { { Parameter::high, 9.0f }, { Parameter::low, 2.0f } });
+    const auto repeated = preset ("A", "a", Circuit::phaseNetwork245F, { { Parameter::high, 1.0f }, { Parameter::low, 2.0f }, { Parameter::high, 9.0f } });
 
-    EXPECT_FALSE (namesEveryParameterInOrder (swapped)) << "two parameters in each other's places";
-    EXPECT_FALSE (namesEveryParameterInOrder (repeated)) << "a parameter named twice";
-    EXPECT_FALSE (namesEveryParameterInOrder (dropped)) << "a parameter left out";
+    for (const auto& info : parameterTable)
+    {
+        const float expected = info.parameter == Parameter::low ? 2.0f : info.parameter == Parameter::high ? 9.0f : info.defaultValue;
+        EXPECT_EQ (inOrder.value (info.parameter), expected) << info.id << ": what an entry names it sets, the rest their factory settings";
+        EXPECT_EQ (swapped.value (info.parameter), expected) << info.id << ": the order an entry names them in does not matter";
+        EXPECT_EQ (repeated.value (info.parameter), expected) << info.id << ": a parameter named twice takes the last";
+    }
+
+    EXPECT_EQ (inOrder.parameterSetTwice, -1);
+    EXPECT_EQ (swapped.parameterSetTwice, -1);
+    EXPECT_EQ (repeated.parameterSetTwice, indexOf (Parameter::high)) << "a parameter named twice is found";
 }
 
 TEST (FactoryPresets, FileNamesReplaceWhatFileSystemsForbid)

@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterTable.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace vorn
@@ -16,17 +17,19 @@ struct PresetValue
 };
 
 /** One factory preset: its name as hosts list it, one line on what it is for, its circuit, and
-    the value of every parameter, each named, in the table's order. A preset sets all eight, so
-    that loading it gives the same sound whatever was set before; the knobs of the other circuit
-    keep their factory settings. A legacy preset is stored as a state of the legacy network's
-    revision, so that loading it runs that circuit from the first block, as any project saved with
-    it does. */
+    the value of every parameter, in the table's order. A preset sets all eight, so that loading it
+    gives the same sound whatever was set before. A legacy preset is stored as a state of the
+    legacy network's revision, so that loading it runs that circuit from the first block, as any
+    project saved with it does. */
 struct FactoryPreset
 {
     const char* name;
     const char* description;
     Circuit circuit;
     PresetValue values[numParameters];
+
+    /** Where the preset's entry named a parameter a second time: that parameter's index, or -1. */
+    int parameterSetTwice = -1;
 
     /** The value the preset gives a parameter. */
     constexpr float value (Parameter parameter) const noexcept
@@ -38,12 +41,31 @@ struct FactoryPreset
     }
 };
 
+/** A preset from what it sets: each parameter it does not name takes its factory setting from the
+    parameter table (the knobs of the other circuit among them). */
+constexpr FactoryPreset preset (const char* name, const char* description, Circuit circuit, std::initializer_list<PresetValue> sets)
+{
+    FactoryPreset made { name, description, circuit, {} };
+
+    for (int i = 0; i < numParameters; ++i)
+        made.values[i] = { parameterTable[i].parameter, parameterTable[i].defaultValue };
+
+    for (auto set = sets.begin(); set != sets.end(); ++set)
+    {
+        for (auto earlier = sets.begin(); earlier != set; ++earlier)
+            if (earlier->parameter == set->parameter)
+                made.parameterSetTwice = indexOf (set->parameter);
+
+        made.values[indexOf (set->parameter)].value = set->value;
+    }
+
+    return made;
+}
+
 namespace presetValues
 {
-    // The factory settings of the knobs a preset leaves alone, and the switches' two positions.
-    inline constexpr float width = defaultValueOf (Parameter::width), range = defaultValueOf (Parameter::range),
-                           gain = defaultValueOf (Parameter::gain), separation = defaultValueOf (Parameter::separation),
-                           low = defaultValueOf (Parameter::low), high = defaultValueOf (Parameter::high), off = 0.0f, on = 1.0f;
+    // The switches' two positions.
+    inline constexpr float off = 0.0f, on = 1.0f;
 } // namespace presetValues
 
 /** The factory presets, the one place they are written. The build makes every preset file from
@@ -58,179 +80,84 @@ namespace presetValues
     -1 dBFS, and the mono sum gives back the input's mid to within float arithmetic wherever the
     limiter does not act. */
 inline constexpr FactoryPreset factoryPresets[] = {
-    { "Subtle Width",
-      "A touch of width for a finished mix or a group bus; left and right stay close (correlation 0.85).",
-      Circuit::phaseNetwork245F,
-      { { Parameter::width, presetValues::width },
-        { Parameter::range, presetValues::range },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, 3.0f },
-        { Parameter::low, 3.0f },
-        { Parameter::high, 7.5f },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Subtle Width",
+            "A touch of width for a finished mix or a group bus; left and right stay close (correlation 0.85).",
+            Circuit::phaseNetwork245F,
+            { { Parameter::separation, 3.0f } }),
 
-    { "Classic Width",
-      "The panel's factory setting: a broad image from a mono source, for guitars, keys and synths.",
-      Circuit::phaseNetwork245F,
-      { { Parameter::width, presetValues::width },
-        { Parameter::range, presetValues::range },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, 8.0f },
-        { Parameter::low, 3.0f },
-        { Parameter::high, 7.5f },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Classic Width",
+            "The panel's factory setting: a broad image from a mono source, for guitars, keys and synths.",
+            Circuit::phaseNetwork245F,
+            {}),
 
-    { "Centred Bass",
-      "Moderate width with the low corner at its lowest, which keeps the low end closer to the centre than the factory corners: for bass-heavy "
-      "sources.",
-      Circuit::phaseNetwork245F,
-      { { Parameter::width, presetValues::width },
-        { Parameter::range, presetValues::range },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, 5.0f },
-        { Parameter::low, 0.0f },
-        { Parameter::high, 7.5f },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Centred Bass",
+            "Moderate width with the low corner at its lowest, which keeps the low end closer to the centre than the factory corners: for bass-heavy "
+            "sources.",
+            Circuit::phaseNetwork245F,
+            { { Parameter::separation, 5.0f }, { Parameter::low, 0.0f } }),
 
-    { "Vocal Spread",
-      "Widens a lead or backing vocal across its presence range while the voice stays in front.",
-      Circuit::phaseNetwork245F,
-      { { Parameter::width, presetValues::width },
-        { Parameter::range, presetValues::range },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, 6.0f },
-        { Parameter::low, 6.0f },
-        { Parameter::high, 9.0f },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Vocal Spread",
+            "Widens a lead or backing vocal across its presence range while the voice stays in front.",
+            Circuit::phaseNetwork245F,
+            { { Parameter::separation, 6.0f }, { Parameter::low, 6.0f }, { Parameter::high, 9.0f } }),
 
-    { "Wide Pads",
-      "Full separation with the corners far apart: pads and ambiences spread from speaker to speaker.",
-      Circuit::phaseNetwork245F,
-      { { Parameter::width, presetValues::width },
-        { Parameter::range, presetValues::range },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, 10.0f },
-        { Parameter::low, 0.0f },
-        { Parameter::high, 5.0f },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Wide Pads",
+            "Full separation with the corners far apart: pads and ambiences spread from speaker to speaker.",
+            Circuit::phaseNetwork245F,
+            { { Parameter::separation, 10.0f }, { Parameter::low, 0.0f }, { Parameter::high, 5.0f } }),
 
-    { "Drum Room",
-      "Opens drums and percussion up at the top while the low end stays firm: both corners high.",
-      Circuit::phaseNetwork245F,
-      { { Parameter::width, presetValues::width },
-        { Parameter::range, presetValues::range },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, 6.0f },
-        { Parameter::low, 8.0f },
-        { Parameter::high, 10.0f },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Drum Room",
+            "Opens drums and percussion up at the top while the low end stays firm: both corners high.",
+            Circuit::phaseNetwork245F,
+            { { Parameter::separation, 6.0f }, { Parameter::low, 8.0f }, { Parameter::high, 10.0f } }),
 
-    { "Maximum Separation",
-      "Left and right as far apart as the network goes (correlation 0), still folding back to mono exactly.",
-      Circuit::phaseNetwork245F,
-      { { Parameter::width, presetValues::width },
-        { Parameter::range, presetValues::range },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, 10.0f },
-        { Parameter::low, 3.0f },
-        { Parameter::high, 7.5f },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Maximum Separation",
+            "Left and right as far apart as the network goes (correlation 0), still folding back to mono exactly.",
+            Circuit::phaseNetwork245F,
+            { { Parameter::separation, 10.0f } }),
 
-    { "Clean, No Headroom",
-      "The factory width with Analog Headroom off: nothing is limited, so loud sources can go over 0 dBFS.",
-      Circuit::phaseNetwork245F,
-      { { Parameter::width, presetValues::width },
-        { Parameter::range, presetValues::range },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, 8.0f },
-        { Parameter::low, 3.0f },
-        { Parameter::high, 7.5f },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::off } } },
+    preset ("Clean, No Headroom",
+            "The factory width with Analog Headroom off: nothing is limited, so loud sources can go over 0 dBFS.",
+            Circuit::phaseNetwork245F,
+            { { Parameter::headroom, presetValues::off } }),
 
-    { "Analog Drive",
-      "Gain into Analog Headroom for a denser, rounder sound; where it limits, the mono sum is no longer exact.",
-      Circuit::phaseNetwork245F,
-      { { Parameter::width, presetValues::width },
-        { Parameter::range, presetValues::range },
-        { Parameter::gain, 6.5f },
-        { Parameter::separation, 7.0f },
-        { Parameter::low, 3.0f },
-        { Parameter::high, 7.5f },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Analog Drive",
+            "Gain into Analog Headroom for a denser, rounder sound; where it limits, the mono sum is no longer exact.",
+            Circuit::phaseNetwork245F,
+            { { Parameter::gain, 6.5f }, { Parameter::separation, 7.0f } }),
 
-    { "Legacy Gentle",
-      "The earlier circuit at half width: a light stereo image that leaves the low end centred.",
-      Circuit::legacyNetwork,
-      { { Parameter::width, 50.0f },
-        { Parameter::range, 630.0f },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, presetValues::separation },
-        { Parameter::low, presetValues::low },
-        { Parameter::high, presetValues::high },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Legacy Gentle",
+            "The earlier circuit at half width: a light stereo image that leaves the low end centred.",
+            Circuit::legacyNetwork,
+            { { Parameter::width, 50.0f } }),
 
-    { "Legacy Classic",
-      "The earlier circuit as it left the factory, for projects that should sound as they did.",
-      Circuit::legacyNetwork,
-      { { Parameter::width, 100.0f },
-        { Parameter::range, 630.0f },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, presetValues::separation },
-        { Parameter::low, presetValues::low },
-        { Parameter::high, presetValues::high },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Legacy Classic",
+            "The earlier circuit as it left the factory, for projects that should sound as they did.",
+            Circuit::legacyNetwork,
+            {}),
 
-    { "Legacy Wide Top",
-      "The earlier circuit at full width with a high range: very wide highs over a centred low end.",
-      Circuit::legacyNetwork,
-      { { Parameter::width, 150.0f },
-        { Parameter::range, 990.0f },
-        { Parameter::gain, presetValues::gain },
-        { Parameter::separation, presetValues::separation },
-        { Parameter::low, presetValues::low },
-        { Parameter::high, presetValues::high },
-        { Parameter::mono, presetValues::off },
-        { Parameter::headroom, presetValues::on } } },
+    preset ("Legacy Wide Top",
+            "The earlier circuit at full width with a high range: very wide highs over a centred low end.",
+            Circuit::legacyNetwork,
+            { { Parameter::width, 150.0f }, { Parameter::range, 990.0f } }),
 };
-
-/** Whether a preset names each parameter once, in the table's order: one that drops, repeats or
-    reorders a parameter does not. */
-constexpr bool namesEveryParameterInOrder (const FactoryPreset& preset) noexcept
-{
-    for (int i = 0; i < numParameters; ++i)
-        if (preset.values[i].parameter != parameterTable[i].parameter)
-            return false;
-    return true;
-}
 
 namespace detail
 {
-    constexpr bool everyPresetNamesEveryParameterInOrder()
+    constexpr bool noPresetSetsAParameterTwice()
     {
         for (const auto& preset : factoryPresets)
-            if (! namesEveryParameterInOrder (preset))
+            if (preset.parameterSetTwice >= 0)
                 return false;
         return true;
     }
 } // namespace detail
 
-static_assert (detail::everyPresetNamesEveryParameterInOrder(),
-               "every factory preset names each of the eight parameters once, in the parameter table's order");
+static_assert (detail::noPresetSetsAParameterTwice(), "a factory preset sets a parameter twice");
 
 /** Why a preset of the table cannot be made, or nothing when it can: every value inside its
-    parameter's range, every switch 0 or 1, a name and a description. The preset writer stops the
-    build with this message. */
+    parameter's range, every switch 0 or 1, no parameter set twice, a name and a description. The
+    preset writer stops the build with this message. */
 inline std::string presetTableError (const FactoryPreset& preset)
 {
     const std::string name = preset.name == nullptr ? std::string ("(no name)") : preset.name;
@@ -238,6 +165,8 @@ inline std::string presetTableError (const FactoryPreset& preset)
         return "a factory preset has no name";
     if (preset.description == nullptr || *preset.description == 0)
         return "factory preset '" + name + "' has no description";
+    if (preset.parameterSetTwice >= 0)
+        return "factory preset '" + name + "' sets " + parameterTable[preset.parameterSetTwice].id + " twice";
 
     for (const auto& info : parameterTable)
     {
