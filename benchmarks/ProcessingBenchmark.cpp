@@ -177,17 +177,17 @@ void PhaseNetworkCircuit (benchmark::State& state)
     overNoise (state, [&] (juce::AudioBuffer<float>& block) { network.process (block, controls, mono); });
 }
 
-std::unique_ptr<vorn::Processor> makeProcessor (double rate, int blockSize, bool legacyCircuit)
+std::unique_ptr<vorn::Processor> makeProcessor (double rate, int blockSize, vorn::Circuit circuit)
 {
     auto processor = std::make_unique<vorn::Processor>();
-    processor->useLegacyCircuit = legacyCircuit;
+    processor->useLegacyCircuit = circuit == vorn::Circuit::legacyNetwork;
     processor->prepareToPlay (rate, blockSize);
     return processor;
 }
 
-void processBlocks (benchmark::State& state, bool legacyCircuit, bool silent)
+void processBlocks (benchmark::State& state, vorn::Circuit circuit, bool silent)
 {
-    auto processor = makeProcessor (rateOf (state), blockOf (state), legacyCircuit);
+    auto processor = makeProcessor (rateOf (state), blockOf (state), circuit);
     juce::MidiBuffer midi;
 
     overInput (state, silent, [&] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); });
@@ -196,16 +196,16 @@ void processBlocks (benchmark::State& state, bool legacyCircuit, bool silent)
         state.SkipWithError ("the instance never came to rest");
 }
 
-void PhaseNetworkProcessBlock (benchmark::State& state) { processBlocks (state, false, false); }
-void LegacyNetworkProcessBlock (benchmark::State& state) { processBlocks (state, true, false); }
-void PhaseNetworkIdle (benchmark::State& state) { processBlocks (state, false, true); }
-void LegacyNetworkIdle (benchmark::State& state) { processBlocks (state, true, true); }
+void PhaseNetworkProcessBlock (benchmark::State& state) { processBlocks (state, vorn::Circuit::phaseNetwork245F, false); }
+void LegacyNetworkProcessBlock (benchmark::State& state) { processBlocks (state, vorn::Circuit::legacyNetwork, false); }
+void PhaseNetworkIdle (benchmark::State& state) { processBlocks (state, vorn::Circuit::phaseNetwork245F, true); }
+void LegacyNetworkIdle (benchmark::State& state) { processBlocks (state, vorn::Circuit::legacyNetwork, true); }
 
 void PhaseNetworkProcessBlockWith (benchmark::State& state, vorn::InstructionSet kernel)
 {
     const auto widest = vorn::HalfBandOversampler::getDefaultKernel();
     vorn::HalfBandOversampler::setDefaultKernel (kernel);
-    processBlocks (state, false, false);
+    processBlocks (state, vorn::Circuit::phaseNetwork245F, false);
     vorn::HalfBandOversampler::setDefaultKernel (widest);
 }
 
@@ -224,7 +224,7 @@ void PhaseNetworkFirstBlockAfterSilence (benchmark::State& state)
     const int blockSize = blockOf (state);
     const double rate = rateOf (state);
     const int numBlocks = numSamples (rate) / blockSize;
-    auto processor = makeProcessor (rate, blockSize, false);
+    auto processor = makeProcessor (rate, blockSize, vorn::Circuit::phaseNetwork245F);
     const auto& input = noise (rate);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;

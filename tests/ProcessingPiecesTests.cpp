@@ -18,18 +18,18 @@ namespace
     {
         int runs = 0, restarts = 0;
 
-        void run (juce::AudioBuffer<float>& block, bool legacy)
+        void run (juce::AudioBuffer<float>& block, Circuit active)
         {
             ++runs;
             for (int c = 0; c < 2; ++c)
-                juce::FloatVectorOperations::fill (block.getWritePointer (c), legacy ? 2.0f : 1.0f, block.getNumSamples());
+                juce::FloatVectorOperations::fill (block.getWritePointer (c), active == Circuit::legacyNetwork ? 2.0f : 1.0f, block.getNumSamples());
         }
 
-        std::vector<float> process (CircuitSwitch& circuitSwitch, int length, bool legacyRequested)
+        std::vector<float> process (CircuitSwitch& circuitSwitch, int length, Circuit requested)
         {
             juce::AudioBuffer<float> block (2, length);
             circuitSwitch.process (
-                block, legacyRequested, [this] (juce::AudioBuffer<float>& b, bool legacy) { run (b, legacy); }, [this] { ++restarts; });
+                block, requested, [this] (juce::AudioBuffer<float>& b, Circuit active) { run (b, active); }, [this] { ++restarts; });
 
             for (int i = 0; i < length; ++i)
                 EXPECT_EQ (block.getSample (0, i), block.getSample (1, i)) << i;
@@ -232,13 +232,13 @@ TEST (CircuitSwitch, FadeOutSwapAndFadeInTiming)
         SCOPED_TRACE (c.rate);
         CircuitSwitch circuitSwitch;
         FakeCircuits circuits;
-        circuitSwitch.prepare (c.rate, false);
+        circuitSwitch.prepare (c.rate, Circuit::phaseNetwork245F);
 
         // Steady: the whole block in one run, the circuit's own output, no gain.
-        EXPECT_EQ (circuits.process (circuitSwitch, 512, false), std::vector<float> (512, 1.0f));
+        EXPECT_EQ (circuits.process (circuitSwitch, 512, Circuit::phaseNetwork245F), std::vector<float> (512, 1.0f));
         EXPECT_EQ (circuits.runs, 1);
 
-        const auto first = circuits.process (circuitSwitch, 512, true);
+        const auto first = circuits.process (circuitSwitch, 512, Circuit::legacyNetwork);
         for (size_t n = 0; n < c.zeroFrom; ++n)
             ASSERT_NEAR (first[n], 1.0f - (float) (n + 1) / (float) c.fade, 1.0e-5f) << n;
         for (size_t n = c.zeroFrom; n < 384; ++n)
@@ -246,11 +246,11 @@ TEST (CircuitSwitch, FadeOutSwapAndFadeInTiming)
 
         // The swap at sample 384 restarts the circuits once; the legacy circuit fades in.
         EXPECT_EQ (circuits.restarts, 1);
-        EXPECT_TRUE (circuitSwitch.isLegacyCircuitActive());
+        EXPECT_EQ (circuitSwitch.activeCircuit(), Circuit::legacyNetwork);
         for (size_t n = 384; n < 512; ++n)
             ASSERT_NEAR (first[n], 2.0f * (float) (n - 383) / (float) c.fade, 2.0e-5f) << n;
 
-        const auto second = circuits.process (circuitSwitch, 512, true);
+        const auto second = circuits.process (circuitSwitch, 512, Circuit::legacyNetwork);
         for (size_t n = 0; n < c.fadeInEndNextBlock; ++n)
             ASSERT_NEAR (second[n], 2.0f * (float) (n + 512 - 383) / (float) c.fade, 2.0e-5f) << n;
         for (size_t n = c.fadeInEndNextBlock; n < 512; ++n)
@@ -259,7 +259,7 @@ TEST (CircuitSwitch, FadeOutSwapAndFadeInTiming)
 
         // Steady again: one run for the whole block.
         const int runsBefore = circuits.runs;
-        EXPECT_EQ (circuits.process (circuitSwitch, 512, true), std::vector<float> (512, 2.0f));
+        EXPECT_EQ (circuits.process (circuitSwitch, 512, Circuit::legacyNetwork), std::vector<float> (512, 2.0f));
         EXPECT_EQ (circuits.runs, runsBefore + 1);
         EXPECT_EQ (circuits.restarts, 1);
     }
@@ -269,14 +269,14 @@ TEST (CircuitSwitch, RevertedRequestRampsBackWithoutASwapAndPreparationEndsAFade
 {
     CircuitSwitch circuitSwitch;
     FakeCircuits circuits;
-    circuitSwitch.prepare (48000.0, false);
+    circuitSwitch.prepare (48000.0, Circuit::phaseNetwork245F);
 
-    const auto down = circuits.process (circuitSwitch, 128, true);
+    const auto down = circuits.process (circuitSwitch, 128, Circuit::legacyNetwork);
     EXPECT_NEAR (down[127], 1.0f - 128.0f / 384.0f, 1.0e-5f);
 
     // A new full-length ramp from the present gain, with no swap and no restart.
-    const auto up = circuits.process (circuitSwitch, 1024, false);
-    EXPECT_FALSE (circuitSwitch.isLegacyCircuitActive());
+    const auto up = circuits.process (circuitSwitch, 1024, Circuit::phaseNetwork245F);
+    EXPECT_EQ (circuitSwitch.activeCircuit(), Circuit::phaseNetwork245F);
     EXPECT_EQ (circuits.restarts, 0);
     const float start = 1.0f - 128.0f / 384.0f;
     for (size_t n = 0; n < 384; ++n)
@@ -285,15 +285,15 @@ TEST (CircuitSwitch, RevertedRequestRampsBackWithoutASwapAndPreparationEndsAFade
         ASSERT_EQ (up[n], 1.0f) << n;
 
     // An empty block during a fade does nothing; preparation adopts the request at once.
-    circuits.process (circuitSwitch, 64, true);
+    circuits.process (circuitSwitch, 64, Circuit::legacyNetwork);
     const float midFade = circuitSwitch.getGain();
-    EXPECT_TRUE (circuits.process (circuitSwitch, 0, true).empty());
+    EXPECT_TRUE (circuits.process (circuitSwitch, 0, Circuit::legacyNetwork).empty());
     EXPECT_EQ (circuitSwitch.getGain(), midFade);
 
-    circuitSwitch.prepare (48000.0, true);
-    EXPECT_TRUE (circuitSwitch.isLegacyCircuitActive());
+    circuitSwitch.prepare (48000.0, Circuit::legacyNetwork);
+    EXPECT_EQ (circuitSwitch.activeCircuit(), Circuit::legacyNetwork);
     EXPECT_EQ (circuitSwitch.getGain(), 1.0f);
-    EXPECT_EQ (circuits.process (circuitSwitch, 100, true), std::vector<float> (100, 2.0f));
+    EXPECT_EQ (circuits.process (circuitSwitch, 100, Circuit::legacyNetwork), std::vector<float> (100, 2.0f));
     EXPECT_EQ (circuits.restarts, 0);
 }
 

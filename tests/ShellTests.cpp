@@ -90,7 +90,7 @@ TEST (Shell, FreshInstanceRequestsThePhaseNetwork)
     Processor p;
     EXPECT_FALSE (p.useLegacyCircuit.load());
     p.prepareToPlay (48000.0, 512);
-    EXPECT_FALSE (p.isLegacyCircuitRunning());
+    EXPECT_EQ (p.runningCircuit(), Circuit::phaseNetwork245F);
 }
 
 TEST (Shell, CreatePluginFilterMakesAProcessor)

@@ -130,7 +130,7 @@ TEST (Torture, PreparedAgainWithOtherRatesAndSizesWithoutRelease)
         p->useLegacyCircuit = random() % 2 == 0;
         p->prepareToPlay (rate, size);
         EXPECT_EQ (p->getLatencySamples(), 60);
-        EXPECT_EQ (p->isLegacyCircuitRunning(), p->useLegacyCircuit.load());
+        EXPECT_EQ (p->runningCircuit(), p->requestedCircuit());
 
         for (int round = 0; round < 8; ++round)
         {

@@ -46,7 +46,7 @@ TEST (CircuitSwitchInTheProcessor, FadeOutRestartAtSilenceFadeIn)
     }
     for (size_t n = 384 + latency; n < 512; ++n)
         ASSERT_NEAR (first.left[n], (float) (n - 383) / 384.0f, 1.0e-5f) << n;
-    EXPECT_TRUE (p->isLegacyCircuitRunning());
+    EXPECT_EQ (p->runningCircuit(), Circuit::legacyNetwork);
 
     const auto second = test::process (*p, dc (512), 512);
     for (size_t n = 0; n < 255; ++n)
@@ -156,7 +156,7 @@ TEST (Bypass, SwitchRequestedDuringBypassCompletesUnheard)
     for (size_t n = latency; n < input.size(); ++n)
         ASSERT_EQ (bypassed.left[n], input.left[n - latency]) << n;
 
-    EXPECT_TRUE (p->isLegacyCircuitRunning());
+    EXPECT_EQ (p->runningCircuit(), Circuit::legacyNetwork);
 
     // Leaving bypass, the new circuit is heard at full level at once: its output continues the
     // delayed input without any fade.
@@ -173,7 +173,7 @@ TEST (CircuitState, RestoredLegacyStateRunsFromTheFirstBlockWithoutAFade)
     auto p = std::make_unique<Processor>();
     test::load (*p, legacyState);
     p->prepareToPlay (48000.0, 512);
-    EXPECT_TRUE (p->isLegacyCircuitRunning());
+    EXPECT_EQ (p->runningCircuit(), Circuit::legacyNetwork);
     const auto input = test::noise (1024, 1.0f, 51);
     const auto out = test::process (*p, input, 512);
     for (size_t n = latency; n < input.size(); ++n)
@@ -186,13 +186,13 @@ TEST (CircuitState, RestoredLegacyStateRunsFromTheFirstBlockWithoutAFade)
     const auto faded = test::process (*running, dc (512), 512);
     EXPECT_NEAR (faded.left[191], 0.5f, 1.0e-5f);
     EXPECT_EQ (faded.left[383], 0.0f);
-    EXPECT_TRUE (running->isLegacyCircuitRunning());
+    EXPECT_EQ (running->runningCircuit(), Circuit::legacyNetwork);
 
     // Preparing again ends a fade at once.
     running->useLegacyCircuit = false;
     test::process (*running, dc (64), 64);
     running->prepareToPlay (48000.0, 512);
-    EXPECT_FALSE (running->isLegacyCircuitRunning());
+    EXPECT_EQ (running->runningCircuit(), Circuit::phaseNetwork245F);
     const auto resumed = test::process (*running, dc (256), 256);
     for (size_t n = 0; n < resumed.size(); ++n)
         ASSERT_EQ (resumed.left[n], n < latency ? 0.0f : 1.0f) << n;

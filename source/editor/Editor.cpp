@@ -31,8 +31,8 @@ namespace
 
 Editor::SwitchControl::SwitchControl (const ParameterInfo& info, FocusMarks& marks) : parameter (info), button (captionOf (info), marks) {}
 
-Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& state, std::atomic<bool>& legacyCircuitRequest)
-    : juce::AudioProcessorEditor (owner), parameters (state), useLegacyCircuit (legacyCircuitRequest)
+Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& state, std::atomic<bool>& circuitRequest)
+    : juce::AudioProcessorEditor (owner), parameters (state), useLegacyCircuit (circuitRequest)
 {
     // JUCE lays its splash over every new editor; the product is GPL v3, whose terms let us take
     // it away.
@@ -127,7 +127,7 @@ void Editor::resized() { layOutControls(); }
 
 bool Editor::shows (const ParameterInfo& parameter) const noexcept
 {
-    return parameter.actsOn (showingLegacy ? Circuit::legacyNetwork : Circuit::phaseNetwork245F);
+    return parameter.actsOn (shownCircuit);
 }
 
 void Editor::layOutControls()
@@ -146,7 +146,7 @@ void Editor::layOutControls()
         arrangement.emplace_back (&control->knob, shows (control->parameter));
     for (auto& control : switches)
         arrangement.emplace_back (&control->button, shows (control->parameter));
-    arrangement.emplace_back (&circuitButton, showingLegacy);
+    arrangement.emplace_back (&circuitButton, shownCircuit == Circuit::legacyNetwork);
 
     for (const auto& [control, shown] : arrangement)
         if (shown)
@@ -156,17 +156,17 @@ void Editor::layOutControls()
         if (! shown)
             control->setVisible (false);
 
-    setDescription (showingLegacy ? legacyWindowDescription : phaseNetworkWindowDescription);
+    setDescription (shownCircuit == Circuit::legacyNetwork ? legacyWindowDescription : phaseNetworkWindowDescription);
 }
 
 void Editor::timerCallback()
 {
-    const bool legacy = useLegacyCircuit.load();
+    const auto requested = legacyNetworkIf (useLegacyCircuit.load());
 
-    if (legacy == showingLegacy)
+    if (requested == shownCircuit)
         return;
 
-    showingLegacy = legacy;
+    shownCircuit = requested;
     layOutControls();
     repaint();
 

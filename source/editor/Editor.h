@@ -84,8 +84,8 @@ private:
 
     PanelButton circuitButton { "Use 245F circuit", focusMarks };
 
-    // The arrangement on screen: true while the legacy network's controls are shown.
-    bool showingLegacy = false;
+    // The arrangement on screen: the circuit whose controls are shown.
+    Circuit shownCircuit = Circuit::phaseNetwork245F;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

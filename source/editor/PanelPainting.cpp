@@ -25,7 +25,7 @@ void Editor::paint (juce::Graphics& g)
 
     drawPanelText (g, { 28, 12, 340, 23 }, "VORN  /  AUDIO LAB", 15.0f, vendorLineColour, juce::Justification::centredLeft);
     drawPanelText (g, { 25, 30, 440, 53 }, "Tevran Stereo", 42.0f, creamColour, juce::Justification::centredLeft);
-    drawPanelText (g, { 460, 36, 251, 29 }, showingLegacy ? "LEGACY   /   0.1" : "STEREO SYNTHESIZER", 17.0f, creamColour,
+    drawPanelText (g, { 460, 36, 251, 29 }, shownCircuit == Circuit::legacyNetwork ? "LEGACY   /   0.1" : "STEREO SYNTHESIZER", 17.0f, creamColour,
                    juce::Justification::centredRight);
 
     g.setColour (amberColour);
@@ -53,7 +53,7 @@ void Editor::paint (juce::Graphics& g)
         firstShown = false;
     }
 
-    drawPanelText (g, { 28, 287, 505, 26 }, showingLegacy ? "VORN   /   ORIGINAL TEVRAN" : "245F   /   PHASE NETWORK", 14.0f,
+    drawPanelText (g, { 28, 287, 505, 26 }, shownCircuit == Circuit::legacyNetwork ? "VORN   /   ORIGINAL TEVRAN" : "245F   /   PHASE NETWORK", 14.0f,
                    footerLineColour, juce::Justification::centredLeft);
 }
 

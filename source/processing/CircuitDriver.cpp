@@ -3,7 +3,7 @@
 namespace vorn
 {
 
-void CircuitDriver::prepare (const CircuitSetup& setup, const Controls& controls, bool legacyRequested)
+void CircuitDriver::prepare (const CircuitSetup& setup, const Controls& controls, Circuit requested)
 {
     // The Mono switch glides over 15 ms.
     constexpr double monoGlideSeconds = 0.015;
@@ -14,16 +14,16 @@ void CircuitDriver::prepare (const CircuitSetup& setup, const Controls& controls
     // Always start in stereo: a mono setting glides in over the first block instead of jumping.
     monoGain.prepare (setup.sampleRate, monoGlideSeconds, 1.0);
 
-    circuitSwitch.prepare (setup.sampleRate, legacyRequested);
+    circuitSwitch.prepare (setup.sampleRate, requested);
 }
 
-void CircuitDriver::process (juce::AudioBuffer<float>& block, const Controls& controls, bool legacyRequested, bool inputKnownSilent) noexcept
+void CircuitDriver::process (juce::AudioBuffer<float>& block, const Controls& controls, Circuit requested, bool inputKnownSilent) noexcept
 {
     // Every piece of a silent block is silent.
     circuitSwitch.process (
-        block, legacyRequested,
-        [this, &controls, inputKnownSilent] (juce::AudioBuffer<float>& piece, bool legacyActive)
-        { runActiveCircuit (piece, controls, legacyActive, inputKnownSilent); },
+        block, requested,
+        [this, &controls, inputKnownSilent] (juce::AudioBuffer<float>& piece, Circuit active)
+        { runActiveCircuit (piece, controls, active, inputKnownSilent); },
         [this]
         {
             phaseNetwork.reset();
@@ -31,7 +31,7 @@ void CircuitDriver::process (juce::AudioBuffer<float>& block, const Controls& co
         });
 }
 
-void CircuitDriver::runActiveCircuit (juce::AudioBuffer<float>& piece, const Controls& controls, bool legacyActive, bool inputKnownSilent) noexcept
+void CircuitDriver::runActiveCircuit (juce::AudioBuffer<float>& piece, const Controls& controls, Circuit active, bool inputKnownSilent) noexcept
 {
     monoGain.setTarget (controls.mono ? 0.0 : 1.0);
     const auto mono = monoGain.advance (piece.getNumSamples());
@@ -44,7 +44,7 @@ void CircuitDriver::runActiveCircuit (juce::AudioBuffer<float>& piece, const Con
         running.process (piece, runningControls, mono, inputKnownSilent);
     };
 
-    if (legacyActive)
+    if (active == Circuit::legacyNetwork)
         run (legacyNetwork, controls.legacyNetwork, phaseNetwork, controls.phaseNetwork);
     else
         run (phaseNetwork, controls.phaseNetwork, legacyNetwork, controls.legacyNetwork);

@@ -27,7 +27,7 @@ public:
 
     /** Prepares both circuits for a rate and the longest block they are handed at once, starts
         every glide at the controls, and adopts the requested circuit at once, with no fade. */
-    void prepare (const CircuitSetup& setup, const Controls& controls, bool legacyRequested);
+    void prepare (const CircuitSetup& setup, const Controls& controls, Circuit requested);
 
     /** How late every path is, in host samples. */
     int getLatencySamples() const noexcept { return phaseNetwork.getLatencySamples(); }
@@ -35,13 +35,16 @@ public:
     /** Runs the active circuit on a two-channel block in place, following the request with a fade
         when it differs from the circuit that runs. `inputKnownSilent`: the caller has seen the
         block to be silent. */
-    void process (juce::AudioBuffer<float>& block, const Controls& controls, bool legacyRequested, bool inputKnownSilent = false) noexcept;
+    void process (juce::AudioBuffer<float>& block, const Controls& controls, Circuit requested, bool inputKnownSilent = false) noexcept;
 
-    /** The circuit that runs now: true for the legacy network. */
-    bool isLegacyCircuitActive() const noexcept { return circuitSwitch.isLegacyCircuitActive(); }
+    /** The circuit that runs now. */
+    Circuit activeCircuit() const noexcept { return circuitSwitch.activeCircuit(); }
 
     /** Whether the circuit that runs is at rest: silence in it has decayed away. */
-    bool isActiveCircuitAtRest() const noexcept { return isLegacyCircuitActive() ? legacyNetwork.isAtRest() : phaseNetwork.isAtRest(); }
+    bool isActiveCircuitAtRest() const noexcept
+    {
+        return activeCircuit() == Circuit::legacyNetwork ? legacyNetwork.isAtRest() : phaseNetwork.isAtRest();
+    }
 
     /** Whether both circuits leave silence unfiltered once at rest (the default; it changes no
         sample). Tests and the benchmark turn it off to compare with filtering every block. */
@@ -52,7 +55,7 @@ public:
     }
 
 private:
-    void runActiveCircuit (juce::AudioBuffer<float>& piece, const Controls& controls, bool legacyActive, bool inputKnownSilent) noexcept;
+    void runActiveCircuit (juce::AudioBuffer<float>& piece, const Controls& controls, Circuit active, bool inputKnownSilent) noexcept;
 
     PhaseNetwork phaseNetwork;
     LegacyNetwork legacyNetwork { phaseNetwork.getLatencySamples() };

@@ -3,13 +3,13 @@
 namespace vorn
 {
 
-void CircuitSwitch::prepare (double sampleRate, bool legacyCircuit)
+void CircuitSwitch::prepare (double sampleRate, Circuit requested)
 {
     // 8 ms each way: short enough to follow a click of the editor's button at once, long
     // enough that the fade itself makes no click.
     constexpr double fadeSeconds = 0.008;
 
-    legacyCircuitActive = legacyCircuit;
+    legacyCircuitActive = requested == Circuit::legacyNetwork;
     gain.reset (sampleRate, fadeSeconds);
     gain.setCurrentAndTargetValue (1.0f);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ExactComparison.h"
+#include "state/Circuit.h"
 #include "dsp/Smoothing.h"
 #include "dsp/AudioPieces.h"
 
@@ -18,28 +19,28 @@ class CircuitSwitch
 public:
     /** Sets the fade time for the host rate and adopts the requested circuit at once, with no
         fade: preparation ends any switch under way. */
-    void prepare (double sampleRate, bool legacyCircuit);
+    void prepare (double sampleRate, Circuit requested);
 
-    /** The circuit that runs now: true for the legacy network, false for the 245F network. */
-    bool isLegacyCircuitActive() const noexcept { return legacyCircuitActive; }
+    /** The circuit that runs now. */
+    Circuit activeCircuit() const noexcept { return legacyNetworkIf (legacyCircuitActive); }
 
     /** The output gain of the fade: 1 when no switch is under way. */
     float getGain() const noexcept { return gain.getCurrentValue(); }
 
     /** Runs the active circuit on a two-channel block in place, following the request.
 
-        `runCircuit (juce::AudioBuffer<float>& block, bool legacyCircuitActive)` processes a block
+        `runCircuit (juce::AudioBuffer<float>& block, Circuit active)` processes a block
         or a piece of it; `resetCircuits()` puts the circuit state back to rest. While no switch
         is under way the whole block goes through and no gain is applied; otherwise the block is
         worked in short pieces, so that the swap waits at most one piece after the gain reaches
         exactly zero. */
     template <typename RunCircuit, typename ResetCircuits>
-    void process (juce::AudioBuffer<float>& block, bool legacyRequested, RunCircuit&& runCircuit, ResetCircuits&& resetCircuits)
+    void process (juce::AudioBuffer<float>& block, Circuit requested, RunCircuit&& runCircuit, ResetCircuits&& resetCircuits)
     {
-        if (legacyRequested == legacyCircuitActive && gainIsExactly (1.0f))
+        if (requested == activeCircuit() && gainIsExactly (1.0f))
         {
             setTargetIfChanged (gain, 1.0f);
-            runCircuit (block, legacyCircuitActive);
+            runCircuit (block, activeCircuit());
             return;
         }
 
@@ -48,16 +49,16 @@ public:
                       {
                           // The circuits change only at a piece start where the output is exactly silent, so
                           // the reset of their state is never heard.
-                          if (legacyRequested != legacyCircuitActive && gainIsExactly (0.0f))
+                          if (requested != activeCircuit() && gainIsExactly (0.0f))
                           {
-                              legacyCircuitActive = legacyRequested;
+                              legacyCircuitActive = requested == Circuit::legacyNetwork;
                               resetCircuits();
                           }
 
-                          setTargetIfChanged (gain, legacyRequested == legacyCircuitActive ? 1.0f : 0.0f);
+                          setTargetIfChanged (gain, requested == activeCircuit() ? 1.0f : 0.0f);
 
                           auto piece = pieceOf (block, start, count);
-                          runCircuit (piece, legacyCircuitActive);
+                          runCircuit (piece, activeCircuit());
                           applyFade (piece);
                       });
     }

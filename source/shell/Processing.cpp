@@ -35,7 +35,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
 
     maxBlockSize = std::max (maximumExpectedSamplesPerBlock, 1);
 
-    circuits.prepare ({ sampleRate, maxBlockSize }, readControls(), useLegacyCircuit.load());
+    circuits.prepare ({ sampleRate, maxBlockSize }, readControls(), requestedCircuit());
 
     // The whole plug-in is as late as the 245F network's oversampling makes it; the legacy
     // network and the bypass are held back to match, so that nothing moves in time when the
@@ -71,7 +71,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (! silent)
         silenceNonFiniteSamples (buffer);
 
-    circuits.process (buffer, readControls(), useLegacyCircuit.load(), silent);
+    circuits.process (buffer, readControls(), requestedCircuit(), silent);
 }
 
 void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -98,7 +98,7 @@ void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::Mi
                       // The circuits keep running unheard, so that leaving bypass needs no warm-up and a
                       // circuit switch requested meanwhile completes.
                       silenceNonFiniteSamples (piece);
-                      circuits.process (piece, controls, useLegacyCircuit.load());
+                      circuits.process (piece, controls, requestedCircuit());
 
                       bypassDelay.copyDelayedInto (piece);
                   });

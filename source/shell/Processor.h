@@ -70,7 +70,7 @@ public:
     std::atomic<bool> useLegacyCircuit { false };
 
     /** The circuit the instance should run, as its state saves it. */
-    Circuit requestedCircuit() const noexcept { return useLegacyCircuit.load() ? Circuit::legacyNetwork : Circuit::phaseNetwork245F; }
+    Circuit requestedCircuit() const noexcept { return legacyNetworkIf (useLegacyCircuit.load()); }
 
     // What the tests and the benchmark ask of an instance beside what a host sees. The host
     // neither sees nor sets these; the sound alone shows them only through a model of each
@@ -79,7 +79,7 @@ public:
     /** The circuit the audio thread runs now. It follows useLegacyCircuit with a fade; only
         preparation adopts a request at once. (The tests of the switch tell request and circuit
         apart through it.) */
-    bool isLegacyCircuitRunning() const noexcept { return circuits.isLegacyCircuitActive(); }
+    Circuit runningCircuit() const noexcept { return circuits.activeCircuit(); }
 
     /** Whether both circuits leave silence unfiltered once at rest (the default; it changes no
         sample). Tests and the benchmark turn it off to compare with filtering every block. */

@@ -14,6 +14,9 @@ enum class Circuit
 
 inline constexpr Circuit allCircuits[] = { Circuit::phaseNetwork245F, Circuit::legacyNetwork };
 
+/** The circuit of a flag that is true for the legacy network, as the processor keeps its request. */
+constexpr Circuit legacyNetworkIf (bool legacy) noexcept { return legacy ? Circuit::legacyNetwork : Circuit::phaseNetwork245F; }
+
 /** The number a saved state records for the circuit. The legacy network is revision 1: states
     written before the 245F phase network existed carry no revision and load as revision 1. */
 constexpr int revisionOf (Circuit circuit) noexcept { return circuit == Circuit::legacyNetwork ? 1 : 2; }

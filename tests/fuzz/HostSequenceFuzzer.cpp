@@ -337,7 +337,7 @@ struct Session
     // What the host has asked for since, as the checks need it.
     bool bypassed = false;
     double headroom = 1.0;
-    bool legacyCircuit = false;
+    vorn::Circuit circuit = vorn::Circuit::phaseNetwork245F;
     long steadySamples = 0; // since the limiter's check may apply
     long samplesSinceNonFinite = latency; // of input, since the last that was not a number
 
@@ -403,7 +403,7 @@ struct Session
         headroom = instance->controller->getParamNormalized (headroomId);
         const auto state = instance->getState();
         const std::string text (state.begin(), state.end());
-        legacyCircuit = text.find (std::string (vorn::state::circuitRevisionProperty) + "=\"1\"") != std::string::npos;
+        circuit = vorn::legacyNetworkIf (text.find (std::string (vorn::state::circuitRevisionProperty) + "=\"1\"") != std::string::npos);
         steadySamples = 0;
     }
 
@@ -679,7 +679,7 @@ void process (Session& session, Reader& reader)
     // input within +-1 for longer than the headroom's and the circuit switch's glides, the latency
     // and the oversampler's filters take.
     const long settled = (long) (0.03 * session.rate) + latency + 1024;
-    const bool limited = session.headroom == 1.0 && ! session.legacyCircuit && ! session.bypassed;
+    const bool limited = session.headroom == 1.0 && session.circuit == vorn::Circuit::phaseNetwork245F && ! session.bypassed;
     if (limited && withinUnit && session.steadySamples >= settled)
         for (const auto& channel : block->output)
             for (float s : channel)
