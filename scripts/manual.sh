@@ -13,4 +13,4 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 run=(scripts/with-display.sh)
 
 "${run[@]}" cmake --workflow --preset manual
-echo "The manual: $PWD/build/manual/VORN-Tevran-Stereo-Manual.html and .pdf"
+echo "The manual: $PWD/build/manual/ (its HTML page and PDF)"

@@ -1,15 +1,10 @@
 #!/usr/bin/env bash
-# Makes the release in dist/ from clean Release builds of the checked-out commit:
-#
-#   VORN-Tevran-Stereo-VERSION-windows-x64-setup.exe   the Windows installer (NSIS, 64-bit)
-#   VORN-Tevran-Stereo-VERSION-windows-x64.zip         the Windows VST3 bundle, placed by hand
-#   vorn-tevran-stereo_VERSION_amd64.deb               the Linux package (VST3 and LV2)
-#   VORN-Tevran-Stereo-VERSION-linux-x86_64.tar.gz     both Linux bundles and install.sh
-#   vorn-tevran-stereo_VERSION_arm64.deb               the same for Linux on arm64
-#   VORN-Tevran-Stereo-VERSION-linux-aarch64.tar.gz
-#   VORN-Tevran-Stereo-VERSION-symbols.tar.gz          the symbol tables stripped from the modules
-#   SHA256SUMS                                         checksums of all of the above
-#   SHA256SUMS.asc                                     their OpenPGP signature (with the vendor's key)
+# Makes the release in dist/ from clean Release builds of the checked-out commit: the Windows
+# installer (NSIS, 64-bit), the Windows VST3 bundle as a zip (placed by hand), the Linux package
+# (VST3 and LV2) and a tarball of both Linux bundles with install.sh, each for x86-64 and for
+# arm64, the symbol tables stripped from the modules, SHA256SUMS (checksums of all of those) and
+# SHA256SUMS.asc (their OpenPGP signature, with the vendor's key). The files' names are declared in
+# cmake/modules/ArtefactNames.cmake, which this script asks for them.
 #
 # CMake's workflow presets make the artefacts, every module against Debian's JUCE 7.0.5, each in
 # its platform's build folder, from the very modules that folder's tests ran on: "release-linux"
@@ -64,12 +59,6 @@ done
 
 fail() { echo "release.sh: $*" >&2; exit 1; }
 
-# The output folder is replaced: only one that holds nothing but an earlier release's files.
-if [ -d "$output" ] && [ -n "$(find "$output" -mindepth 1 -maxdepth 1 ! -name 'VORN-Tevran-Stereo-*' \
-        ! -name 'vorn-tevran-stereo_*' ! -name SHA256SUMS ! -name SHA256SUMS.asc -print -quit)" ]; then
-    fail "$output holds files that are not a release's; choose another folder for --output"
-fi
-
 scripts/install-dependencies.sh build test display windows manual release
 scripts/forget-stale-folders.sh
 # Each platform: its workflow preset, build folder and package preset.
@@ -96,6 +85,19 @@ sign_linux=0
 # The one place the version lives.
 version=$(sed -n 's/^project *(VornTevranStereo VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "cannot read the project version from CMakeLists.txt"
+
+# The artefacts' names, as CMake declares them.
+declare -A name
+while IFS='=' read -r key value; do
+    name[$key]=$value
+done < <(cmake "-DVERSION=$version" -P cmake/scripts/ArtefactNames.cmake)
+[ -n "${name[windows_installer]:-}" ] || fail "cmake/scripts/ArtefactNames.cmake gave no names"
+
+# The output folder is replaced: only one that holds nothing but an earlier release's files.
+if [ -d "$output" ] && [ -n "$(find "$output" -mindepth 1 -maxdepth 1 ! -name "${name[release_stem]}-*" \
+        ! -name "${name[package]}_*" ! -name SHA256SUMS ! -name SHA256SUMS.asc -print -quit)" ]; then
+    fail "$output holds files that are not a release's; choose another folder for --output"
+fi
 
 dirty=$(git status --porcelain)
 if [ -n "$dirty" ]; then
@@ -143,12 +145,11 @@ fi
 partial="$output.partial"
 rm -rf "$partial"
 mkdir -p "$partial"
-base="VORN-Tevran-Stereo-$version"
-artefacts=("build-windows/packages/$base-windows-x64-setup.exe" "build-windows/packages/$base-windows-x64.zip"
-           "build/packages/vorn-tevran-stereo_${version}_amd64.deb" "build/packages/$base-linux-x86_64.tar.gz"
-           "build-windows/packages/$base-symbols.tar.gz")
-[ $arm64 -eq 0 ] || artefacts+=("build-arm64/packages/vorn-tevran-stereo_${version}_arm64.deb"
-                                "build-arm64/packages/$base-linux-aarch64.tar.gz")
+artefacts=("build-windows/packages/${name[windows_installer]}" "build-windows/packages/${name[windows_zip]}"
+           "build/packages/${name[linux_deb_amd64]}" "build/packages/${name[linux_tarball_x86_64]}"
+           "build-windows/packages/${name[symbols]}")
+[ $arm64 -eq 0 ] || artefacts+=("build-arm64/packages/${name[linux_deb_arm64]}"
+                                "build-arm64/packages/${name[linux_tarball_aarch64]}")
 for artefact in "${artefacts[@]}"; do
     [ -f "$artefact" ] || fail "$artefact was not made"
     cp "$artefact" "$partial/"

@@ -17,10 +17,8 @@
 
 include_guard (GLOBAL)
 
-set (vorn_product "VORN Tevran Stereo")
-set (vorn_vendor "VORN Audio Lab")
-set (vorn_package "vorn-tevran-stereo")
-set (vorn_release_base "VORN-Tevran-Stereo-${PROJECT_VERSION}")
+include ("${CMAKE_CURRENT_LIST_DIR}/ArtefactNames.cmake")
+vorn_release_names ("${PROJECT_VERSION}")
 set (vorn_presets_below "share/vst3/presets/${vorn_vendor}/${vorn_product}")
 
 set (VORN_SHIPPED_DIR "${CMAKE_BINARY_DIR}/shipped")
@@ -159,8 +157,8 @@ set (VORN_RELEASE_BASE "${vorn_release_base}")
 
 if (CMAKE_CROSSCOMPILING)
     set (VORN_PRESETS_DIR "${VORN_LINUX_BUILD_DIR}/presets")
-    set (VORN_MANUAL_FILES "${VORN_LINUX_BUILD_DIR}/manual/VORN-Tevran-Stereo-Manual.html"
-                           "${VORN_LINUX_BUILD_DIR}/manual/VORN-Tevran-Stereo-Manual.pdf")
+    set (VORN_MANUAL_FILES "${VORN_LINUX_BUILD_DIR}/manual/${vorn_manual_name}.html"
+                           "${VORN_LINUX_BUILD_DIR}/manual/${vorn_manual_name}.pdf")
 endif()
 
 if (NOT WIN32)
@@ -188,7 +186,7 @@ if (NOT WIN32)
     else()
         message (FATAL_ERROR "No Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
     endif()
-    set (VORN_TARBALL_TOP "${vorn_release_base}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+    set (VORN_TARBALL_TOP "${vorn_linux_tarball_stem_${CMAKE_SYSTEM_PROCESSOR}}")
 
     # The package's changelog must begin with the release being built: its notes are for it.
     set (changelog "${PROJECT_SOURCE_DIR}/packaging/debian/changelog")
@@ -224,7 +222,7 @@ if (NOT WIN32)
 
     set (CPACK_GENERATOR "DEB;TGZ")
     set (CPACK_DEBIAN_PACKAGE_NAME "${vorn_package}")
-    set (CPACK_DEBIAN_FILE_NAME "${vorn_package}_${PROJECT_VERSION}_${vorn_deb_arch}.deb")
+    set (CPACK_DEBIAN_FILE_NAME "${vorn_linux_deb_${vorn_deb_arch}}")
     set (CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${vorn_deb_arch}")
     set (CPACK_DEBIAN_PACKAGE_SECTION sound)
     set (CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -259,10 +257,10 @@ else()
     # Only the release needs NSIS: a build that makes none configures without it, and the
     # installer's target says what is missing.
     find_program (VORN_MAKENSIS makensis)
-    set (VORN_INSTALLER "${CMAKE_BINARY_DIR}/packages/${vorn_release_base}-windows-x64-setup.exe")
+    set (VORN_INSTALLER "${CMAKE_BINARY_DIR}/packages/${vorn_windows_installer}")
     add_custom_target (VornTevranStereo_Installer
         COMMAND "${CMAKE_COMMAND}" "-DMAKENSIS=${VORN_MAKENSIS}" "-DVERSION=${PROJECT_VERSION}" "-DBUNDLE=${vst3}"
-                "-DPRESETS=${vorn_linux_presets}" "-DMANUAL_DIR=${VORN_LINUX_BUILD_DIR}/manual" "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
+                "-DPRESETS=${vorn_linux_presets}" "-DMANUAL_DIR=${VORN_LINUX_BUILD_DIR}/manual" "-DMANUAL_NAME=${vorn_manual_name}" "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
                 "-DSCRIPT=${PROJECT_SOURCE_DIR}/packaging/windows/installer.nsi" "-DSTAGE=${vorn_packaging_dir}/installer"
                 "-DOUTPUT=${VORN_INSTALLER}" "-DSIGN_SCRIPT=${PROJECT_SOURCE_DIR}/cmake/scripts/Sign.cmake"
                 -P "${PROJECT_SOURCE_DIR}/cmake/scripts/MakeInstaller.cmake"
@@ -272,8 +270,8 @@ else()
     add_dependencies (VornTevranStereo_Release VornTevranStereo_Installer)
 
     set (CPACK_GENERATOR "ZIP;TGZ")
-    set (CPACK_VORN_ZIP_NAME "${vorn_release_base}-windows-x64")
-    set (CPACK_VORN_SYMBOLS_NAME "${vorn_release_base}-symbols")
+    set (CPACK_VORN_ZIP_NAME "${vorn_windows_zip_stem}")
+    set (CPACK_VORN_SYMBOLS_NAME "${vorn_symbols_stem}")
 endif()
 
 set (CPACK_VORN_PLATFORM "${vorn_platform}")

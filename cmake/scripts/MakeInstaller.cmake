@@ -1,7 +1,7 @@
 # Makes the Windows installer with the project's NSIS script (packaging/windows/installer.nsi) and
 # the values CMake knows (cmake -P, run by the target VornTevranStereo_Installer):
 #
-#   cmake -DMAKENSIS=... -DVERSION=... -DBUNDLE=shipped.vst3 -DPRESETS=folder -DMANUAL_DIR=folder
+#   cmake -DMAKENSIS=... -DVERSION=... -DBUNDLE=shipped.vst3 -DPRESETS=folder -DMANUAL_DIR=folder -DMANUAL_NAME=name
 #         -DLICENSE=... -DSCRIPT=installer.nsi -DSTAGE=folder -DOUTPUT=setup.exe -DSIGN_SCRIPT=...
 #         -P cmake/scripts/MakeInstaller.cmake
 #
@@ -11,7 +11,7 @@
 # certificate, NSIS signs the uninstaller (before the installer takes it in, so that the copy the
 # installer writes on the user's machine carries the signature) and the installer itself.
 
-foreach (setting MAKENSIS VERSION BUNDLE PRESETS MANUAL_DIR LICENSE SCRIPT STAGE OUTPUT SIGN_SCRIPT)
+foreach (setting MAKENSIS VERSION BUNDLE PRESETS MANUAL_DIR MANUAL_NAME LICENSE SCRIPT STAGE OUTPUT SIGN_SCRIPT)
     if (NOT DEFINED ${setting})
         message (FATAL_ERROR "MakeInstaller.cmake: ${setting} is not set")
     endif()
@@ -27,7 +27,7 @@ file (MAKE_DIRECTORY "${STAGE}/Presets" "${STAGE}/manual")
 file (COPY "${BUNDLE}" DESTINATION "${STAGE}")
 file (GLOB presets "${PRESETS}/*.vstpreset")
 file (COPY ${presets} DESTINATION "${STAGE}/Presets")
-file (COPY "${MANUAL_DIR}/VORN-Tevran-Stereo-Manual.html" "${MANUAL_DIR}/VORN-Tevran-Stereo-Manual.pdf" DESTINATION "${STAGE}/manual")
+file (COPY "${MANUAL_DIR}/${MANUAL_NAME}.html" "${MANUAL_DIR}/${MANUAL_NAME}.pdf" DESTINATION "${STAGE}/manual")
 file (COPY "${LICENSE}" DESTINATION "${STAGE}")
 
 # The installer names each preset file, so that its uninstaller removes exactly those: NSIS macros
@@ -66,7 +66,7 @@ file (MAKE_DIRECTORY "${output_dir}")
 file (REMOVE "${OUTPUT}")
 execute_process (
     COMMAND "${MAKENSIS}" -V2 -INPUTCHARSET UTF8 "-DVERSION=${VERSION}" "-DBUNDLE_DIR=${STAGE}/${bundle_name}"
-            "-DLICENSE_FILE=${STAGE}/LICENSE" "-DPRESETS=${STAGE}/presets.nsh" "-DMANUAL_DIR=${STAGE}/manual"
+            "-DLICENSE_FILE=${STAGE}/LICENSE" "-DPRESETS=${STAGE}/presets.nsh" "-DMANUAL_DIR=${STAGE}/manual" "-DMANUAL=${MANUAL_NAME}"
             "-DOUTPUT_FILE=${OUTPUT}" ${sign} "${SCRIPT}"
     RESULT_VARIABLE status)
 if (NOT status EQUAL 0)

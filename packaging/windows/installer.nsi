@@ -11,7 +11,7 @@
 ; registered under "Apps & features". "setup.exe /S" installs silently, "uninstall.exe /S" removes
 ; silently.
 ;
-; With -DMANUAL_DIR=FOLDER, the user's manual in FOLDER (VORN-Tevran-Stereo-Manual.html and .pdf)
+; -DMANUAL=NAME names the user's manual (NAME.html and .pdf). With -DMANUAL_DIR=FOLDER, the manual in FOLDER
 ; goes beside the uninstaller, with the Start menu entry "VORN Tevran Stereo Manual" (for all
 ; users), which opens the HTML page; the uninstaller removes both.
 ;
@@ -38,6 +38,7 @@ Target amd64-unicode
 !insertmacro Require BUNDLE_DIR
 !insertmacro Require LICENSE_FILE
 !insertmacro Require OUTPUT_FILE
+!insertmacro Require MANUAL
 
 !define PRODUCT "VORN Tevran Stereo"
 !define PUBLISHER "VORN Audio Lab"
@@ -45,7 +46,6 @@ Target amd64-unicode
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VORN Tevran Stereo"
 ; With the shell folders of all users, $APPDATA is C:\ProgramData.
 !define PRESETS_FOLDER "$APPDATA\VST3 Presets\${PUBLISHER}\${PRODUCT}"
-!define MANUAL "VORN-Tevran-Stereo-Manual"
 !define MANUAL_LINK "$SMPROGRAMS\${PRODUCT} Manual.lnk"
 
 !include "MUI2.nsh"

@@ -29,20 +29,29 @@ SOURCE = Path(ENV.get("SOURCE_DIR", "."))
 
 NAME = "VORN Tevran Stereo"
 VENDOR = "VORN Audio Lab"
-PACKAGE = "vorn-tevran-stereo"
 LV2_URI = "urn:vorn-audio-lab:tevran-stereo"
-BASE = "VORN-Tevran-Stereo-" + VERSION
-SETUP = BASE + "-windows-x64-setup.exe"
-ZIP = BASE + "-windows-x64.zip"
-DEB = "%s_%s_amd64.deb" % (PACKAGE, VERSION)
-TARBALL = BASE + "-linux-x86_64.tar.gz"
-SYMBOLS = BASE + "-symbols.tar.gz"
-TAR_TOP = BASE + "-linux-x86_64"
+
+
+def _artefact_names():
+    """The artefacts' names as CMake declares them (cmake/modules/ArtefactNames.cmake)."""
+    printed = subprocess.run(["cmake", "-DVERSION=" + VERSION, "-P", str(SOURCE / "cmake/scripts/ArtefactNames.cmake")],
+                             check=True, capture_output=True, text=True).stdout
+    return dict(line.split("=", 1) for line in printed.splitlines() if "=" in line)
+
+
+ARTEFACT = _artefact_names() if VERSION else {}
+PACKAGE = ARTEFACT.get("package", "")
+SETUP = ARTEFACT.get("windows_installer", "")
+ZIP = ARTEFACT.get("windows_zip", "")
+DEB = ARTEFACT.get("linux_deb_amd64", "")
+TARBALL = ARTEFACT.get("linux_tarball_x86_64", "")
+SYMBOLS = ARTEFACT.get("symbols", "")
+TAR_TOP = ARTEFACT.get("linux_tar_top_x86_64", "")
 # The arm64 Linux artefacts, which a release holds when the machine that made it could build for
 # arm64 (tests/release/CMakeLists.txt tells: EXPECT_ARM64).
-DEB_ARM64 = "%s_%s_arm64.deb" % (PACKAGE, VERSION)
-TARBALL_ARM64 = BASE + "-linux-aarch64.tar.gz"
-TAR_TOP_ARM64 = BASE + "-linux-aarch64"
+DEB_ARM64 = ARTEFACT.get("linux_deb_arm64", "")
+TARBALL_ARM64 = ARTEFACT.get("linux_tarball_aarch64", "")
+TAR_TOP_ARM64 = ARTEFACT.get("linux_tar_top_aarch64", "")
 EXPECT_ARM64 = ENV.get("EXPECT_ARM64", "OFF") == "ON"
 RELEASE_FILES = [SETUP, ZIP, DEB, TARBALL, SYMBOLS] + ([DEB_ARM64, TARBALL_ARM64] if EXPECT_ARM64 else [])
 
@@ -58,7 +67,7 @@ MODULE_INFO = NAME + ".vst3/Contents/Resources/moduleinfo.json"
 SNAPSHOTS = [NAME + ".vst3/Contents/Resources/Snapshots/%s_snapshot%s.png" % (PROCESSOR_CLASS_ID, scale) for scale in ("", "_2.0x")]
 VST3_RESOURCES = [MODULE_INFO] + SNAPSHOTS
 FOLDER_ICON = [NAME + ".vst3/desktop.ini", NAME + ".vst3/Plugin.ico"]
-MANUAL = ["VORN-Tevran-Stereo-Manual.html", "VORN-Tevran-Stereo-Manual.pdf"]
+MANUAL = [ARTEFACT.get("manual_html", ""), ARTEFACT.get("manual_pdf", "")]
 DOC = "usr/share/doc/%s/" % PACKAGE
 # Where VST3 hosts look for a plug-in's factory presets, below their presets folder.
 PRESETS_BELOW = VENDOR + "/" + NAME

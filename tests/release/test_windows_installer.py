@@ -109,7 +109,7 @@ class WindowsInstaller(unittest.TestCase):
         self.assertTrue(MANUAL_LINK.is_file(), "the Start menu has the entry '%s Manual'" % NAME)
         # A shell link names its target in ANSI or UTF-16 text.
         link = MANUAL_LINK.read_bytes()
-        self.assertTrue(b"VORN-Tevran-Stereo-Manual.html" in link or "VORN-Tevran-Stereo-Manual.html".encode("utf-16-le") in link,
+        self.assertTrue(MANUAL[0].encode() in link or MANUAL[0].encode("utf-16-le") in link,
                         "which opens the installed manual")
 
     def test_installed_module_passes_the_windows_module_tests(self):

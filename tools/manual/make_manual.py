@@ -12,7 +12,9 @@ cmark-gfm turns it into HTML, which becomes one page with its pictures and style
 headless Chromium prints that page to an A4 PDF.
 
 Usage: make_manual.py --render TEVRAN_RENDER --plugin VST3_BUNDLE --presets PRESET_FOLDER
-                      --source DOCS_FOLDER --output FOLDER [--chromium PATH]
+                      --source DOCS_FOLDER --output FOLDER --name NAME [--chromium PATH]
+
+NAME is the manual's file name without its extension: the page is NAME.html, the print NAME.pdf.
 """
 
 import argparse
@@ -30,8 +32,6 @@ import time
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-HTML_NAME = "VORN-Tevran-Stereo-Manual.html"
-PDF_NAME = "VORN-Tevran-Stereo-Manual.pdf"
 
 
 class Failure(Exception):
@@ -86,6 +86,7 @@ class Manual:
         self.presets_folder = Path(arguments.presets).resolve()
         self.source = Path(arguments.source).resolve()
         self.output = Path(arguments.output).resolve()
+        self.name = arguments.name
         self.chromium = arguments.chromium
         self.work = self.output / "work"
         self.images = self.work / "images"
@@ -284,15 +285,16 @@ class Manual:
         self.gather()
         markdown = self.substitute((self.source / "manual.md").read_text(encoding="utf-8"))
         (self.work / "manual.md").write_text(markdown, encoding="utf-8")
-        page = self.output / HTML_NAME
+        page = self.output / (self.name + ".html")
+        pdf = self.output / (self.name + ".pdf")
         page.write_text(self.html_page(markdown), encoding="utf-8")
-        self.print_pdf(page, self.output / PDF_NAME)
-        print(f"Manual of {self.host['name']} {self.host['version']}: {page}, {self.output / PDF_NAME}")
+        self.print_pdf(page, pdf)
+        print(f"Manual of {self.host['name']} {self.host['version']}: {page}, {pdf}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    for option in ("render", "plugin", "presets", "source", "output"):
+    for option in ("render", "plugin", "presets", "source", "output", "name"):
         parser.add_argument(f"--{option}", required=True)
     parser.add_argument("--chromium")
     try:
