@@ -154,8 +154,23 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
     float* sideDrive = kernelInput.getWritePointer (0);
     float* midIn = kernelInput.getWritePointer (1);
 
-    // Host-rate pass: every glide takes its step; the mid and the side drive go up to the
-    // oversampled rate; the gained mid, in place of the left input, takes the direct path.
+    // At the host rate: the mid and the side drive, which go up to the oversampled rate, and the
+    // gained mid, in place of the left input, which takes the direct path.
+    stepControlsAndTakeInput (left, right, sideDrive, midIn, count, mono);
+    directPath.delayInPlace (left, count);
+
+    // At the oversampled rate: the network, the limiters and the sub-sample delay.
+    oversampler.processUp (kernelInput.getArrayOfReadPointers(), count);
+    runNetwork (oversampler.getOversampled (0), oversampler.getOversampled (1), count);
+    oversampler.processDown (kernelInput.getArrayOfWritePointers(), count);
+
+    // Left and right: the delayed gained mid with the oversampled side and mid correction.
+    networkKernel->mixHostSamples (left, right, kernelInput.getReadPointer (1), kernelInput.getReadPointer (0), count);
+}
+
+void PhaseNetwork::stepControlsAndTakeInput (float* left, const float* right, float* sideDrive, float* midIn, int count, const SampleGains& mono) noexcept
+{
+    // Every glide takes its step, and the controls of each host sample go into their arrays.
     if (isSmoothing())
     {
         for (int j = 0; j < count; ++j)
@@ -193,13 +208,10 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
         mono.copyTo (monoGains.data(), count);
         steadyMonoHeld = mono.isSteady() ? count : 0;
     }
+}
 
-    directPath.delayInPlace (left, count);
-
-    oversampler.processUp (kernelInput.getArrayOfReadPointers(), count);
-    float* sideUp = oversampler.getOversampled (0);
-    float* midUp = oversampler.getOversampled (1);
-
+void PhaseNetwork::runNetwork (float* sideUp, float* midUp, int count) noexcept
+{
     for (int start = 0; start < count; start += networkRun)
     {
         NetworkRun run;
@@ -221,11 +233,6 @@ void PhaseNetwork::processPiece (float* left, float* right, int count, const Sam
         networkKernel->run (run, network);
         delayBySubSamples (run.side, run.mid, oversamplingFactor * run.numHostSamples);
     }
-
-    oversampler.processDown (kernelInput.getArrayOfWritePointers(), count);
-
-    // Left and right: the delayed gained mid with the oversampled side and mid correction.
-    networkKernel->mixHostSamples (left, right, kernelInput.getReadPointer (1), kernelInput.getReadPointer (0), count);
 }
 
 void PhaseNetwork::holdSteadyControls (float gain, float separation, double headroom, int count) noexcept

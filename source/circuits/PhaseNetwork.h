@@ -99,6 +99,8 @@ private:
     void followRcKnobs (double low, double high) noexcept;
     void passSilence (int numSamples) noexcept;
     void processPiece (float* left, float* right, int count, const SampleGains& mono) noexcept;
+    void stepControlsAndTakeInput (float* left, const float* right, float* sideDrive, float* midIn, int count, const SampleGains& mono) noexcept;
+    void runNetwork (float* sideUp, float* midUp, int count) noexcept;
     void holdSteadyControls (float gain, float separation, double headroom, int count) noexcept;
     void delayBySubSamples (float* side, float* mid, int numSamples) noexcept;
 
