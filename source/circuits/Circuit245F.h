@@ -73,7 +73,7 @@ constexpr float unityGainKnobPosition = (float) (1.0 / gainPerKnobUnit);
     trapezoidal model of the analog circuit. */
 inline double bilinearConstant (double oversampledRate) noexcept { return 2.0 * oversampledRate; }
 
-/** The fixed stage's band-pass: H(s) = s R1 C1 / (1 + s bandDampingSeconds + s^2 R2 R1 C1 C2). */
+/** The fixed stage's band-pass: H(s) = s r1 c1 / (1 + s dampingSeconds + s^2 r2 r1 c1 c2). */
 namespace bandPass
 {
     constexpr double r1 = 255000.0;
