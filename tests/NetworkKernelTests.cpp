@@ -187,8 +187,13 @@ namespace
                 continue;
             }
             const auto& networkKernel = networkKernelFor (kernel);
-            EXPECT_STREQ (networkKernel.name, instructionSetName (kernel));
-            kernels.emplace_back (networkKernel.name, &networkKernel);
+
+            // Each instruction set has a kernel of its own: none stands in for a unit the build
+            // left out.
+            for (const auto& [otherName, other] : kernels)
+                EXPECT_NE (other, &networkKernel) << instructionSetName (kernel) << " computes with the kernel of " << otherName;
+
+            kernels.emplace_back (instructionSetName (kernel), &networkKernel);
         }
         return kernels;
     }

@@ -158,13 +158,14 @@ TEST (HalfBandOversampler, ThePassesAreBitIdenticalAtEveryWidth)
 {
     // The wide kernels run the same passes on registers of 8 and 16 lanes. Here those widths run
     // in plain arrays, on any processor, with the groups of outputs of each kernel and with one.
-    static constexpr auto lanes8 = HalfBandPasses<PortableFloats<8>, 4>::kernel ("8 lanes");
-    static constexpr auto lanes16 = HalfBandPasses<PortableFloats<16>, 4>::kernel ("16 lanes");
-    static constexpr auto lanes16Single = HalfBandPasses<PortableFloats<16>, 1>::kernel ("16 lanes, one group");
+    static constexpr auto lanes8 = HalfBandPasses<PortableFloats<8>, 4>::kernel();
+    static constexpr auto lanes16 = HalfBandPasses<PortableFloats<16>, 4>::kernel();
+    static constexpr auto lanes16Single = HalfBandPasses<PortableFloats<16>, 1>::kernel();
 
-    for (const auto* passes : { &lanes8, &lanes16, &lanes16Single })
+    for (const auto& entry : { std::pair { "8 lanes", &lanes8 }, std::pair { "16 lanes", &lanes16 }, std::pair { "16 lanes, one group", &lanes16Single } })
     {
-        SCOPED_TRACE (passes->name);
+        SCOPED_TRACE (entry.first);
+        const auto* passes = entry.second;
         expectBitIdenticalToJuce ([passes] (HalfBandOversampler& o) { o.usePasses (*passes); });
     }
 }

@@ -1,5 +1,6 @@
-# The names of what a release ships, declared once. Packaging.cmake and Manual.cmake name the
-# files they make with them; scripts/release.sh and the release tests read them through
+# The product's names and those of what a release ships, declared once. The plug-in target takes
+# the product's and the vendor's name from here, Packaging.cmake and Manual.cmake name the files
+# they make with them; scripts/release.sh and the release tests read them through
 # cmake/scripts/ArtefactNames.cmake, which prints them for a version.
 
 include_guard (GLOBAL)

@@ -27,6 +27,8 @@ if (NOT KIND MATCHES "^(authenticode|openpgp|check)$")
     message (FATAL_ERROR "Sign.cmake: KIND must be authenticode, openpgp or check")
 endif()
 
+include ("${CMAKE_CURRENT_LIST_DIR}/../modules/ArtefactNames.cmake")
+
 set (pkcs12 "$ENV{VORN_SIGN_PKCS12}")
 set (password "$ENV{VORN_SIGN_PASSWORD_FILE}")
 set (gpg_key "$ENV{VORN_GPG_KEY}")
@@ -81,7 +83,7 @@ if (KIND STREQUAL "authenticode")
     set (signed "${FILE}.signed")
     file (REMOVE "${signed}")
     execute_process (
-        COMMAND osslsigncode sign -pkcs12 "${pkcs12}" -readpass "${password}" -h sha256 -n "VORN Tevran Stereo" ${timestamp}
+        COMMAND osslsigncode sign -pkcs12 "${pkcs12}" -readpass "${password}" -h sha256 -n "${vorn_product}" ${timestamp}
                 -in "${FILE}" -out "${signed}"
         RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
     if (NOT status EQUAL 0)

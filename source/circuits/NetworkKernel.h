@@ -55,8 +55,6 @@ struct NetworkRun
 /** The network computed with one instruction set. */
 struct NetworkKernel
 {
-    const char* name;
-
     /** Runs the network over a run. The filters' memories in the state carry on from where they
         were and are left where the run ends; the band-pass coefficients are read from it. */
     void (*run) (const NetworkRun&, PhaseNetworkState&) noexcept;
@@ -261,7 +259,7 @@ struct NetworkPasses
         }
     }
 
-    static constexpr NetworkKernel kernel (const char* name) noexcept { return { name, &run, &takeHostSamples, &mixHostSamples }; }
+    static constexpr NetworkKernel kernel() noexcept { return { &run, &takeHostSamples, &mixHostSamples }; }
 };
 
 } // namespace vorn

@@ -10,7 +10,7 @@ namespace vorn
 {
 namespace
 {
-    constexpr NetworkKernel vector128 = NetworkPasses<Double2>::kernel (VORN_VECTOR_UNIT_NAME);
+    constexpr NetworkKernel vector128 = NetworkPasses<Double2>::kernel();
 } // namespace
 
 const NetworkKernel* vector128NetworkKernel() noexcept { return &vector128; }

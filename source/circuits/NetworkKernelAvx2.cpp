@@ -12,7 +12,7 @@ namespace vorn
 #if defined(__AVX2__)
 namespace
 {
-    constexpr NetworkKernel avx2 = NetworkPasses<Double4>::kernel ("AVX2");
+    constexpr NetworkKernel avx2 = NetworkPasses<Double4>::kernel();
 } // namespace
 
 const NetworkKernel* avx2NetworkKernel() noexcept { return &avx2; }

@@ -14,7 +14,7 @@ namespace vorn
 #if defined(__AVX512F__)
 namespace
 {
-    constexpr NetworkKernel avx512 = NetworkPasses<Double8, Double4>::kernel ("AVX-512");
+    constexpr NetworkKernel avx512 = NetworkPasses<Double8, Double4>::kernel();
 } // namespace
 
 const NetworkKernel* avx512NetworkKernel() noexcept { return &avx512; }

@@ -26,8 +26,6 @@ struct HalfBandTaps
 /** One kernel: the two passes computed with one instruction set. */
 struct HalfBandKernel
 {
-    const char* name;
-
     /** 2 x numInput outputs of a 2x up-sampling stage, from a window that holds span - 1
         samples of history followed by numInput new ones (already doubled). */
     void (*up) (const HalfBandTaps& filter, const float* window, float* output, int numInput) noexcept;
@@ -221,7 +219,7 @@ struct HalfBandPasses
         }
     }
 
-    static constexpr HalfBandKernel kernel (const char* name) noexcept { return { name, &up, &down, &doubleInto, &split }; }
+    static constexpr HalfBandKernel kernel() noexcept { return { &up, &down, &doubleInto, &split }; }
 };
 
 /** N floats side by side in plain arrays: what any compiler makes of it, lane by lane the same

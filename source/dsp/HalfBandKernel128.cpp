@@ -15,7 +15,7 @@ namespace
 #endif
 
     // Four groups of four: sixteen outputs in flight.
-    constexpr HalfBandKernel vector128 = HalfBandPasses<Float4, 4>::kernel (VORN_VECTOR_UNIT_NAME);
+    constexpr HalfBandKernel vector128 = HalfBandPasses<Float4, 4>::kernel();
 } // namespace
 
 const HalfBandKernel* vector128HalfBandKernel() noexcept { return &vector128; }

@@ -13,7 +13,7 @@ namespace vorn
 namespace
 {
     // Four groups of eight: thirty-two outputs in flight.
-    constexpr HalfBandKernel avx2 = HalfBandPasses<Float8, 4>::kernel ("AVX2");
+    constexpr HalfBandKernel avx2 = HalfBandPasses<Float8, 4>::kernel();
 } // namespace
 
 const HalfBandKernel* avx2HalfBandKernel() noexcept { return &avx2; }

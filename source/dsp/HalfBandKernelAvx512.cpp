@@ -14,7 +14,7 @@ namespace vorn
 namespace
 {
     // Four groups of sixteen: sixty-four outputs in flight.
-    constexpr HalfBandKernel avx512 = HalfBandPasses<Float16, 4>::kernel ("AVX-512");
+    constexpr HalfBandKernel avx512 = HalfBandPasses<Float16, 4>::kernel();
 } // namespace
 
 const HalfBandKernel* avx512HalfBandKernel() noexcept { return &avx512; }

@@ -5,6 +5,8 @@
 // a sign, a leading or trailing point, or in hexadecimal. Enough for the tests to read the file as
 // a host would, rather than as the program that wrote it writes it.
 
+#include "ModuleHost.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -124,23 +126,6 @@ private:
         return in.substr (start, at - start);
     }
 
-    static void appendUtf8 (std::string& out, std::uint32_t code)
-    {
-        if (code < 0x80)
-            out += (char) code;
-        else if (code < 0x800)
-        {
-            out += (char) (0xC0 | (code >> 6));
-            out += (char) (0x80 | (code & 0x3F));
-        }
-        else
-        {
-            out += (char) (0xE0 | (code >> 12));
-            out += (char) (0x80 | ((code >> 6) & 0x3F));
-            out += (char) (0x80 | (code & 0x3F));
-        }
-    }
-
     std::string quoted()
     {
         const char quote = in[at++];
@@ -175,7 +160,7 @@ private:
                 {
                     if (at + 4 > in.size())
                         fail ("a \\u escape cut short");
-                    appendUtf8 (out, (std::uint32_t) std::strtoul (in.substr (at, 4).c_str(), nullptr, 16));
+                    modulehost::appendUtf8 (out, (std::uint32_t) std::strtoul (in.substr (at, 4).c_str(), nullptr, 16));
                     at += 4;
                     break;
                 }

@@ -285,26 +285,37 @@ std::vector<float> Instance::render (const Setup& setup, const std::vector<float
 }
 
 //==================================================================================================
+void appendUtf8 (std::string& out, std::uint32_t code)
+{
+    if (code < 0x80)
+    {
+        out += (char) code;
+    }
+    else if (code < 0x800)
+    {
+        out += (char) (0xC0 | (code >> 6));
+        out += (char) (0x80 | (code & 0x3F));
+    }
+    else if (code < 0x10000)
+    {
+        out += (char) (0xE0 | (code >> 12));
+        out += (char) (0x80 | ((code >> 6) & 0x3F));
+        out += (char) (0x80 | (code & 0x3F));
+    }
+    else
+    {
+        out += (char) (0xF0 | (code >> 18));
+        out += (char) (0x80 | ((code >> 12) & 0x3F));
+        out += (char) (0x80 | ((code >> 6) & 0x3F));
+        out += (char) (0x80 | (code & 0x3F));
+    }
+}
+
 std::string toUtf8 (const Vst::TChar* text)
 {
     std::string result;
     for (; *text != 0; ++text)
-    {
-        const auto c = (std::uint32_t) (std::uint16_t) *text;
-        if (c < 0x80)
-            result += (char) c;
-        else if (c < 0x800)
-        {
-            result += (char) (0xC0 | (c >> 6));
-            result += (char) (0x80 | (c & 0x3F));
-        }
-        else
-        {
-            result += (char) (0xE0 | (c >> 12));
-            result += (char) (0x80 | ((c >> 6) & 0x3F));
-            result += (char) (0x80 | (c & 0x3F));
-        }
-    }
+        appendUtf8 (result, (std::uint32_t) (std::uint16_t) *text);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,6 +201,9 @@ private:
 };
 
 std::string toUtf8 (const Steinberg::Vst::TChar* text);
+
+/** Appends one code point to a UTF-8 text. */
+void appendUtf8 (std::string& out, std::uint32_t codePoint);
 
 bool readFile (const std::string& path, Bytes& contents);
 bool writeFile (const std::string& path, const void* data, size_t size);
